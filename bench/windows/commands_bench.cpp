@@ -53,8 +53,12 @@ std::vector<BenchFile> Files() {
     return files;
 }
 
-// loadpng and restorepng of one file, each beside the core decode of that file.
-void TimeLoadAndRestore(PluginDll& dll, const BenchFile& file, const std::string& path) {
+// loadpng and restorepng of one file, each beside the core decode of that file. loadpng
+// is timed twice: again and again on the same file (a page shown anew), where the backup
+// reuses its memory, and each time after a file of another size (`otherPath`), where the
+// backup's copy goes into fresh memory.
+void TimeLoadAndRestore(PluginDll& dll, const BenchFile& file, const std::string& path,
+                        const std::string& otherPath) {
     WritePng(path, file.png);
     std::printf("%s, %lu bytes:\n", file.name, static_cast<unsigned long>(file.png.size()));
     tevpng::PngImage core;
@@ -62,12 +66,24 @@ void TimeLoadAndRestore(PluginDll& dll, const BenchFile& file, const std::string
     dll.SetFile(path.c_str());
     const double loadpng = MedianMs(file.runs, [&] { dll.loadpng(); });
     const double restorepng = MedianMs(file.runs, [&] { dll.restorepng(); });
+    const double loadpngAfterOther = MedianMs(
+        file.runs,
+        [&] {
+            dll.SetFile(otherPath.c_str());
+            dll.loadpng();
+        },
+        [&] {
+            dll.SetFile(path.c_str());
+            dll.loadpng();
+        });
     PumpMessagesFor(5);  // restorepng's WM_SIZE requests
     Row("core decode (PngImage::LoadFile)", decode);
     Row("loadpng", loadpng);
     Row("restorepng", restorepng);
+    Row("loadpng after a file of another size", loadpngAfterOther);
     Ratio("loadpng / core decode", loadpng / decode);
     Ratio("restorepng / core decode", restorepng / decode);
+    Ratio("loadpng after another size / core decode", loadpngAfterOther / decode);
 }
 
 }  // namespace
@@ -82,7 +98,11 @@ int main() {
     const std::string path = dir + "tevpng-commands-bench.png";
     std::printf("median of runs under Wine (9 for 1920x1080, 3 for 4096x4096)\n");
     const std::vector<BenchFile> files = Files();
-    for (const BenchFile& file : files) TimeLoadAndRestore(dll, file, path);
+    // Of a size none of the files has.
+    const std::string otherPath = dir + "tevpng-commands-bench-other.png";
+    WritePng(otherPath, EncodePicture(PaletteSprite(40, 30, 7)));
+    for (const BenchFile& file : files) TimeLoadAndRestore(dll, file, path, otherPath);
+    DeleteFileA(otherPath.c_str());
 
     std::printf("resizepng of the photo RGBA 1920x1080:\n");
     WritePng(path, files[0].png);

@@ -134,6 +134,68 @@ TEST(ImageBackup, RestoresWhatAPngBackupRestoredForTheUsersKindsOfPicture) {
     for (const auto& [what, png] : files) ExpectRestoredAsThroughAPngBackup(png, what);
 }
 
+TEST(ImageBackup, KeptAgainRestoresTheLatestImageWhateverItHeldBefore) {
+    using namespace tevtest;
+    // Each step keeps the next image in the backup the step before left; the memory of an
+    // earlier copy is reused where the sizes allow, which must never show in what comes back.
+    const std::pair<const char*, Bytes> steps[] = {
+        {"photo RGBA 300x200", PhotoLikePng(300, 200, 4, 1)},
+        {"another photo RGBA 300x200", PhotoLikePng(300, 200, 4, 2)},
+        {"photo RGBA 200x300: the same byte counts, other rows", PhotoLikePng(200, 300, 4, 3)},
+        {"photo RGB 200x300: the pixels' size, no alpha plane", PhotoLikePng(200, 300, 3, 4)},
+        {"photo RGBA 200x300 again: an alpha plane once more", PhotoLikePng(200, 300, 4, 5)},
+        {"palette sprite 61x47", EncodePicture(PaletteSprite(61, 47))},
+        {"photo RGBA 301x77", PhotoLikePng(301, 77, 4, 6)},
+        {"photo RGBA 301x77 again", PhotoLikePng(301, 77, 4, 7)},
+    };
+    ImageBackup backup;
+    for (const auto& [what, png] : steps) {
+        PngImage reference;
+        LoadPng(reference, png);
+        const Bytes expected = RestoredThroughAPngBackup(reference);
+        PngImage current;
+        LoadPng(current, png);
+        backup.Keep(current);
+        PngImage restored;
+        EXPECT_TRUE(backup.RestoreInto(restored)) << what;
+        EXPECT_TRUE(Everything(restored) == expected) << what;
+    }
+}
+
+TEST(PngImageCopy, TakesPlainMemoryOfTheSizesNeededFromTheLenderAndNoOther) {
+    using tevtest::PhotoLikePng;
+    PngImage source;
+    ASSERT_TRUE(LoadPng(source, PhotoLikePng(64, 32, 4, 1)));
+    struct Case {
+        const char* what;
+        tevtest::Bytes lenderPng;
+        bool pixelsLent;
+        bool alphaLent;
+    };
+    const Case cases[] = {
+        {"same size and kind", PhotoLikePng(64, 32, 4, 2), true, true},
+        {"same byte counts, other shape", PhotoLikePng(32, 64, 4, 3), true, true},
+        {"no alpha plane to lend", PhotoLikePng(64, 32, 3, 4), true, false},
+        {"other size", PhotoLikePng(64, 33, 4, 5), false, false},
+    };
+    for (const Case& c : cases) {
+        PngImage lender;
+        ASSERT_TRUE(LoadPng(lender, c.lenderPng));
+        PngImage lenderCopy;  // the lender's memory is plain only once copied undrawn
+        ASSERT_TRUE(lenderCopy.CopyFrom(lender, HeaderChunk::Drawn::No));
+        const std::uint8_t* lenderPixels = lenderCopy.ImageHeader()->PixelBits();
+        const std::uint8_t* lenderAlpha = lenderCopy.ImageHeader()->AlphaPlane();
+
+        PngImage copy;
+        ASSERT_TRUE(copy.CopyFrom(source, HeaderChunk::Drawn::No, &lenderCopy)) << c.what;
+        const HeaderChunk& header = *copy.ImageHeader();
+        EXPECT_EQ(header.PixelBits() == lenderPixels, c.pixelsLent) << c.what;
+        EXPECT_EQ(header.AlphaPlane() == lenderAlpha, c.alphaLent) << c.what;
+        EXPECT_EQ(lenderCopy.ImageHeader()->PixelBits() == nullptr, c.pixelsLent) << c.what;
+        EXPECT_TRUE(Everything(copy) == Everything(source)) << c.what;
+    }
+}
+
 TEST(ImageBackup, HoldsThePixelsAndTheChunksAndNoMore) {
     const Bytes png = tevtest::PhotoLikePng(1920, 1080, 4);
     PngImage image;

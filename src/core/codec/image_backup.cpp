@@ -9,7 +9,10 @@ void ImageBackup::Keep(PngImage& image) {
     // the start still held the earlier image behind it: so does this one.
     if (image.Chunks().empty() || !image.PrepareForSaving()) return;
     auto copy = std::make_unique<PngImage>();
-    if (!copy->CopyFrom(image, HeaderChunk::Drawn::No)) return;
+    // The earlier copy's memory, where it has the sizes this one needs: a page reloaded,
+    // or frames of one size, then cost a copy into memory already touched, not fresh
+    // pages the system must supply (under Wine, as dear as the copy several times over).
+    if (!copy->CopyFrom(image, HeaderChunk::Drawn::No, copy_.get())) return;
     copy->CompressionLevel = 0;
     copy_ = std::move(copy);
 }

@@ -15,9 +15,10 @@ namespace tevpng {
 // changes no decoded byte, so the copy is written with stored (level 0) deflate blocks.
 class ImageBackup {
 public:
-    // Prepares the image as writing it does (PngImage::PrepareForSaving) and keeps a copy.
-    // An image that cannot be written (empty, or failed before its image data) and a copy
-    // that cannot be made leave the backup as it was.
+    // Prepares the image as writing it does (PngImage::PrepareForSaving) and keeps a copy,
+    // in the earlier copy's memory where that has the sizes needed. An image that cannot
+    // be written (empty, or failed before its image data) and a copy that cannot be made
+    // leave the backup as it was.
     void Keep(PngImage& image);
 
     // Loads `image` from the backup as LoadStream loads a PNG; with nothing kept, as from an

@@ -159,23 +159,38 @@ bool HeaderChunk::AttachAlphaPlane(std::uint8_t value) {
     return true;
 }
 
-bool HeaderChunk::CopyPixelsFrom(const HeaderChunk& other, Drawn drawn) {
+bool HeaderChunk::CopyPixelsFrom(const HeaderChunk& other, Drawn drawn, HeaderChunk* lender) {
     ReleasePixelMemory();
     if (other.PixelBits() == nullptr) return true;
-    const bool made = drawn == Drawn::Yes ? pixels_.Create(other.BitmapInfo, other.PixelBytes(), false)
-                                          : pixels_.CreatePlain(other.PixelBytes(), false);
-    if (!made) return false;
-    std::memcpy(PixelBits(), other.PixelBits(), other.PixelBytes());
-    if (other.AlphaPlane() != nullptr) {
-        const std::size_t bytes =
-            static_cast<std::size_t>(other.Width) * static_cast<std::size_t>(other.Height);
-        alpha_.reset(static_cast<std::uint8_t*>(std::malloc(bytes)));
-        if (!alpha_) {
-            ReleasePixelMemory();
-            return false;
-        }
-        std::memcpy(alpha_.get(), other.AlphaPlane(), bytes);
+    const std::size_t pixelBytes = other.PixelBytes();
+    const std::size_t alphaBytes =
+        other.AlphaPlane() ? static_cast<std::size_t>(other.Width) * static_cast<std::size_t>(other.Height)
+                           : 0;
+    // Only plain memory, and only to a copy nothing draws: a DIB section is made for one format.
+    const bool lends = drawn == Drawn::No && lender != nullptr && lender != this && lender != &other;
+    const bool lendsPixels =
+        lends && lender->PixelBits() && !lender->Bitmap() && lender->PixelBytes() == pixelBytes;
+    const bool lendsAlpha =
+        lends && alphaBytes != 0 && lender->AlphaPlane() &&
+        static_cast<std::size_t>(lender->Width) * static_cast<std::size_t>(lender->Height) == alphaBytes;
+
+    PixelMemory pixels;
+    if (!lendsPixels && !(drawn == Drawn::Yes ? pixels.Create(other.BitmapInfo, pixelBytes, false)
+                                              : pixels.CreatePlain(pixelBytes, false))) {
+        return false;
     }
+    std::unique_ptr<std::uint8_t, FreeDeleter> alpha;
+    if (alphaBytes != 0 && !lendsAlpha) {
+        alpha.reset(static_cast<std::uint8_t*>(std::malloc(alphaBytes)));
+        if (!alpha) return false;
+    }
+    // Nothing fails from here on, so only now is anything taken from the lender.
+    if (lendsPixels) pixels = std::move(lender->pixels_);
+    if (lendsAlpha) alpha = std::move(lender->alpha_);
+    std::memcpy(pixels.Bits(), other.PixelBits(), pixelBytes);
+    if (alphaBytes != 0) std::memcpy(alpha.get(), other.AlphaPlane(), alphaBytes);
+    pixels_ = std::move(pixels);
+    alpha_ = std::move(alpha);
     return true;
 }
 
@@ -245,7 +260,7 @@ void PngImage::ReplaceChunks(std::vector<std::unique_ptr<PngChunk>> chunks) noex
 namespace {
 
 // The decoded values a chunk of each kind keeps beside its data.
-bool CopyKindValues(const PngChunk& from, PngChunk& to, HeaderChunk::Drawn drawn) {
+bool CopyKindValues(const PngChunk& from, PngChunk& to) {
     switch (from.Kind()) {
         case ChunkKind::Header: {
             const auto& a = static_cast<const HeaderChunk&>(from);
@@ -260,7 +275,7 @@ bool CopyKindValues(const PngChunk& from, PngChunk& to, HeaderChunk::Drawn drawn
             b.HasPalette = a.HasPalette;
             b.BitmapInfo = a.BitmapInfo;
             b.RowStride = a.RowStride;
-            return b.CopyPixelsFrom(a, drawn);
+            return true;  // the pixels are copied last (PngImage::CopyFrom)
         }
         case ChunkKind::Palette:
             static_cast<PaletteChunk&>(to).Count = static_cast<const PaletteChunk&>(from).Count;
@@ -307,7 +322,7 @@ bool CopyKindValues(const PngChunk& from, PngChunk& to, HeaderChunk::Drawn drawn
 
 }  // namespace
 
-bool PngImage::CopyFrom(const PngImage& other, HeaderChunk::Drawn drawn) {
+bool PngImage::CopyFrom(const PngImage& other, HeaderChunk::Drawn drawn, PngImage* lender) {
     if (this == &other) return true;
     Clear();
     try {
@@ -315,7 +330,15 @@ bool PngImage::CopyFrom(const PngImage& other, HeaderChunk::Drawn drawn) {
         chunks.reserve(other.chunks_.size());
         for (const auto& chunk : other.chunks_) {
             chunks.push_back(MakeChunk(chunk->Kind(), chunk->Name()));
-            if (!chunks.back()->CopyDataFrom(*chunk) || !CopyKindValues(*chunk, *chunks.back(), drawn))
+            if (!chunks.back()->CopyDataFrom(*chunk) || !CopyKindValues(*chunk, *chunks.back())) return false;
+        }
+        // The pixels last, the image header's at the very end: what the lender gives is
+        // taken only once nothing else can fail.
+        HeaderChunk* lent =
+            lender != nullptr && lender != this && lender != &other ? lender->ImageHeader() : nullptr;
+        for (std::size_t i = chunks.size(); i-- > 0;) {
+            const auto* from = other.chunks_[i]->As<HeaderChunk>();
+            if (from && !chunks[i]->As<HeaderChunk>()->CopyPixelsFrom(*from, drawn, i == 0 ? lent : nullptr))
                 return false;
         }
         ReplaceChunks(std::move(chunks));

@@ -172,9 +172,12 @@ public:
     bool AttachAlphaPlane(std::uint8_t value);
     // Makes this chunk's pixel memory a copy of other's: the same DIB format and bytes and
     // the same alpha plane (none without pixels), in plain memory when nothing is to draw
-    // it. False, holding none, when the memory cannot be had.
+    // it. Plain memory of the very sizes needed is taken from `lender` where it has it
+    // (the lender is left without it), so that a copy made again and again does not pay
+    // for fresh pages each time. False, holding none and taking nothing, when the memory
+    // cannot be had.
     enum class Drawn { Yes, No };
-    bool CopyPixelsFrom(const HeaderChunk& other, Drawn drawn);
+    bool CopyPixelsFrom(const HeaderChunk& other, Drawn drawn, HeaderChunk* lender = nullptr);
 
 private:
     struct FreeDeleter {
@@ -294,9 +297,11 @@ public:
 
     // Makes this image a copy of `other`, chunk by chunk with their decoded values and the
     // pixels, and with its settings and gamma tables. A copy that is not to be drawn keeps
-    // its pixels in plain memory. False (this image left empty) when the memory cannot be
-    // had.
-    bool CopyFrom(const PngImage& other, HeaderChunk::Drawn drawn = HeaderChunk::Drawn::Yes);
+    // its pixels in plain memory, taken from `lender`'s header where that holds plain
+    // memory of the sizes needed (HeaderChunk::CopyPixelsFrom); the lender loses it only
+    // when the copy succeeds. False (this image left empty) when the memory cannot be had.
+    bool CopyFrom(const PngImage& other, HeaderChunk::Drawn drawn = HeaderChunk::Drawn::Yes,
+                  PngImage* lender = nullptr);
 
     // Brings the image into the state writing it leaves it in (the data of the chunks with
     // decoded values refreshed from them, 2-bit grey held at 4 bits from then on) and says

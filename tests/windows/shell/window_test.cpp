@@ -363,6 +363,48 @@ TEST_F(WindowTest, LabelsResizeToTheirTextWhenTheTextChanges) {
     EXPECT_GT(label->Height(), lineHeight);
 }
 
+// Counts WM_SETTEXT sent to one window on this thread, whoever's window procedure it has.
+class SetTextCounter {
+public:
+    explicit SetTextCounter(HWND window) {
+        watched_ = window;
+        count_ = 0;
+        hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &Seen, nullptr, GetCurrentThreadId());
+    }
+    ~SetTextCounter() { UnhookWindowsHookEx(hook_); }
+    int Count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Seen(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->hwnd == watched_ && call->message == WM_SETTEXT) ++count_;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND watched_ = nullptr;
+    static inline int count_ = 0;
+    HHOOK hook_;
+};
+
+TEST_F(WindowTest, TextIsSentOnlyWhenItDiffersFromWhatTheWindowShows) {
+    auto form = Form::Create(app_, "");
+    auto label = Label::Create(form, "", 112, 16);
+    auto edit = EditBox::Create(form, "typed by the program");
+    form->Handle();
+    label->SetText("load png");
+    const int width = label->Width();
+    {
+        SetTextCounter counter(label->HandleIfMade());
+        label->SetText("load png");
+        EXPECT_EQ(counter.Count(), 0);
+        EXPECT_EQ(label->Width(), width);
+    }
+    // What the user typed differs from the text last set: setting that text again must reach
+    // the window.
+    SetWindowTextA(edit->HandleIfMade(), "typed by the user");
+    edit->SetText("typed by the program");
+    EXPECT_EQ(edit->Text(), "typed by the program");
+}
+
 TEST_F(WindowTest, ButtonAndCheckBoxClicksReachTheirHandlers) {
     auto form = Form::Create(app_, "");
     form->SetBounds(100, 100, 320, 200);

@@ -490,10 +490,12 @@ std::string Window::Text() const {
 
 void Window::SetText(const std::string& text) {
     text_ = text;
-    // The text a window already shows is not sent again: for a label a change is a round of
-    // system calls (the text, its measure, the new size), which loadpng paid on every load.
-    if (handle_ && Text() == text) return;
-    if (handle_) SendMessageA(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.c_str()));
+    if (handle_) {
+        // The text a window already shows is not sent again: for a label a change is a round
+        // of system calls (the text, its measure, the new size), which loadpng paid every load.
+        if (Text() == text) return;
+        SendMessageA(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.c_str()));
+    }
     TextChanged();
 }
 

@@ -36,6 +36,7 @@ void PixelMemory::Release() {
     block_.reset();
     bits_ = nullptr;
     zeroed_ = false;
+    drawable_ = false;
 }
 
 void PixelMemory::FreeBlock::operator()(void* block) const { std::free(block); }
@@ -55,6 +56,7 @@ void PixelMemory::Swap(PixelMemory& other) noexcept {
     std::swap(system_, other.system_);
     std::swap(block_, other.block_);
     std::swap(zeroed_, other.zeroed_);
+    std::swap(drawable_, other.drawable_);
 }
 
 }  // namespace tevpng

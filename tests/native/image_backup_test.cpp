@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/memory_stream.h"
+#include "large_allocations.h"
 #include "libpng_reference.h"
 #include "png_builder.h"
 #include "png_memory.h"
@@ -237,6 +238,108 @@ TEST(ImageBackup, NothingKeptRestoresAnEmptyImage) {
     EXPECT_FALSE(backup.RestoreInto(image));
     EXPECT_TRUE(image.Chunks().empty());
     EXPECT_EQ(backup.HeldBytes(), 0u);
+}
+
+// ---- Whole or not at all, in the image's own memory
+
+TEST(ImageBackup, RestoresIntoTheImagesOwnPixelsWhereTheyHaveTheFormatNeeded) {
+    using namespace tevtest;
+    const Bytes kept = PhotoLikePng(300, 200, 4, 1);
+    PngImage reference;
+    LoadPng(reference, kept);
+    const Bytes expected = RestoredThroughAPngBackup(reference);
+    struct Case {
+        const char* what;
+        Bytes current;  // what the image holds when it is restored
+        bool samePixels;
+    };
+    const Case cases[] = {
+        {"the image kept", kept, true},
+        {"another picture of that format", PhotoLikePng(300, 200, 4, 9), true},
+        {"the same size without alpha", PhotoLikePng(300, 200, 3, 1), false},
+        {"another size", PhotoLikePng(200, 300, 4, 1), false},
+        {"a palette image", EncodePicture(PaletteSprite(61, 47)), false},
+    };
+    for (const Case& c : cases) {
+        PngImage image;
+        LoadPng(image, kept);
+        ImageBackup backup;
+        backup.Keep(image);
+        ASSERT_TRUE(LoadPng(image, c.current)) << c.what;
+        const std::uint8_t* pixels = image.ImageHeader()->PixelBits();
+        EXPECT_TRUE(backup.RestoreInto(image)) << c.what;
+        EXPECT_EQ(image.ImageHeader()->PixelBits() == pixels, c.samePixels) << c.what;
+        EXPECT_TRUE(Everything(image) == expected) << c.what;
+        EXPECT_EQ(image.LastError, LoadError::None) << c.what;
+    }
+}
+
+TEST(ImageBackup, WithoutMemoryForTheRestoredPixelsTheImageStaysAsItWas) {
+    if (!tevtest::LargeAllocationsFail::Available()) GTEST_SKIP() << "the sanitizer owns the allocator";
+    using namespace tevtest;
+    const Bytes kept = PhotoLikePng(1000, 600, 4, 1);
+    PngImage image;
+    ASSERT_TRUE(LoadPng(image, kept));
+    ImageBackup backup;
+    backup.Keep(image);
+    PngImage expected;  // restoring with memory to spare gives the right image (tests above)
+    ASSERT_TRUE(backup.RestoreInto(expected));
+
+    // No block as large as the alpha plane (600,000 bytes), let alone the DIB: a restore
+    // that needs new pixels cannot have them, one into pixels of the same format needs none.
+    const std::size_t largest = 500'000;
+    struct Case {
+        const char* what;
+        Bytes current;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"another size needs new pixels", PhotoLikePng(1000, 599, 4, 2), false},
+        {"no alpha plane to take needs a new one", PhotoLikePng(1000, 600, 3, 2), false},
+        {"the format of the copy restores in the image's own pixels", PhotoLikePng(1000, 600, 4, 3), true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(LoadPng(image, c.current)) << c.what;
+        const Bytes before = Everything(image);
+        bool restored = false;
+        std::size_t refused = 0;
+        {
+            LargeAllocationsFail fail(largest);
+            restored = backup.RestoreInto(image);
+            refused = fail.Refused();
+        }
+        EXPECT_EQ(restored, c.restores) << c.what;
+        if (c.restores) {
+            EXPECT_TRUE(Everything(image) == Everything(expected)) << c.what;
+            EXPECT_EQ(refused, 0u) << c.what << ": nothing large was asked for";
+        } else {
+            EXPECT_TRUE(Everything(image) == before) << c.what << ": the image stays exactly as it was";
+            EXPECT_GT(refused, 0u) << c.what;
+        }
+    }
+}
+
+TEST(ImageBackup, ACopyThatCannotBeMadeRestoresNothingAndNeverAnOlderImage) {
+    if (!tevtest::LargeAllocationsFail::Available()) GTEST_SKIP() << "the sanitizer owns the allocator";
+    using namespace tevtest;
+    PngImage image;
+    ASSERT_TRUE(LoadPng(image, PhotoLikePng(64, 64, 4, 1)));
+    ImageBackup backup;
+    backup.Keep(image);
+    ASSERT_TRUE(LoadPng(image, PhotoLikePng(1000, 600, 4, 2)));
+    const Bytes loaded = Everything(image);
+    {
+        LargeAllocationsFail fail(500'000);
+        backup.Keep(image);
+    }
+    EXPECT_EQ(backup.HeldBytes(), 0u) << "the older copy is gone with the failed one";
+    EXPECT_FALSE(backup.RestoreInto(image));
+    EXPECT_TRUE(Everything(image) == loaded);
+    // The next image that can be kept is restored again.
+    backup.Keep(image);
+    PngImage restored;
+    EXPECT_TRUE(backup.RestoreInto(restored));
+    EXPECT_EQ(restored.Width(), 1000);
 }
 
 }  // namespace

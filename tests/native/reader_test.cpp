@@ -12,6 +12,7 @@
 #include "codec/png_image.h"
 #include "dib_pixels.h"
 #include "io/memory_stream.h"
+#include "large_allocations.h"
 #include "libpng_reference.h"
 #include "png_builder.h"
 #include "png_memory.h"
@@ -166,6 +167,24 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"HugeOneBit", IhdrData(65535, 65535, 1, 0), LoadError::NoPixelMemory},
                     HeaderCase{"JustOverTheLimit", IhdrData(8192, 8193, 8, 6), LoadError::NoPixelMemory}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReaderMemory, ALoadThatRunsOutOfMemoryForItsRowsHoldsNoPixels) {
+    if (!tevtest::LargeAllocationsFail::Available()) GTEST_SKIP() << "the sanitizer owns the allocator";
+    // 20000 x 2 RGBA at 16 bits: 120 KB of DIB and 40 KB of alpha plane, but 160 KB a row
+    // to decode, so the pixels are made and the rows then cannot be.
+    const Bytes png = PngBytes::Start(20000, 2, 16, 6).Idat(Zlib(Bytes(2 * 160001, 0))).Iend().bytes();
+    PngImage image;
+    {
+        tevtest::LargeAllocationsFail fail(130'000);
+        EXPECT_FALSE(LoadPng(image, png));
+        EXPECT_GT(fail.Refused(), 0u);
+    }
+    EXPECT_EQ(image.LastError, LoadError::NoPixelMemory);
+    ASSERT_NE(image.ImageHeader(), nullptr);
+    EXPECT_EQ(image.ImageHeader()->PixelBits(), nullptr) << "no zeroed rows to draw or save as the picture";
+    EXPECT_EQ(image.ImageHeader()->AlphaPlane(), nullptr);
+    EXPECT_TRUE(LoadPng(image, png)) << "with the memory back, the file loads";
+}
 
 // ---- Chunk rules
 

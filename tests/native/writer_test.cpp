@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
-#include <iterator>
 #include <vector>
 
 #include "codec/png_image.h"
@@ -23,6 +23,7 @@
 #include "png_chunks.h"
 #include "png_memory.h"
 #include "scale/resize.h"
+#include "synthetic_images.h"
 
 namespace tevpng {
 namespace {
@@ -875,6 +876,122 @@ TEST_F(WriterFileSystem, AnImageThatCannotBeWrittenLeavesAnExistingFileAlone) {
     EXPECT_FALSE(image.SaveFile(path));
     const Bytes kept = tevtest::ReadFileBytes(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
+}
+
+// ---- The file read while it is written
+
+// Reads the whole stream in the given pattern: reads of the sizes listed (over and over),
+// a borrow wherever the size is 0, and a forward seek of 7 bytes before each read.
+Bytes ReadAll(EncodedPngStream& stream, const std::vector<std::size_t>& pattern, bool seekAhead,
+              const Bytes& expected) {
+    Bytes got;
+    for (std::size_t i = 0; got.size() < expected.size() + 1; ++i) {
+        if (seekAhead && i % 3 == 2 && got.size() + 7 <= expected.size()) {
+            const std::int64_t before = stream.Seek(0, SeekOrigin::Current);
+            const std::int64_t after = stream.Seek(7, SeekOrigin::Current);
+            if (after < 0) break;
+            EXPECT_EQ(after, before + 7);
+            got.insert(got.end(), expected.begin() + static_cast<std::ptrdiff_t>(got.size()),
+                       expected.begin() + static_cast<std::ptrdiff_t>(got.size() + 7));
+            continue;
+        }
+        const std::size_t size = pattern[i % pattern.size()];
+        std::size_t n = 0;
+        if (size == 0) {
+            const std::uint8_t* at = stream.Borrow(100000, n);
+            if (at == nullptr) break;
+            got.insert(got.end(), at, at + n);
+        } else {
+            Bytes buffer(size);
+            n = stream.Read(buffer.data(), size);
+            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+            if (n < size) break;
+        }
+        EXPECT_EQ(stream.Seek(0, SeekOrigin::Current), static_cast<std::int64_t>(got.size()));
+    }
+    return got;
+}
+
+struct ReadPattern {
+    const char* name;
+    std::vector<std::size_t> sizes;
+    bool seekAhead;
+};
+
+TEST(EncodedPngStream, ReadsTheBytesSaveStreamWritesHoweverItIsRead) {
+    PngImage photo;
+    ASSERT_TRUE(LoadPng(photo, tevtest::PhotoLikePng(300, 211, 4)));
+    PngImage palette;
+    ASSERT_TRUE(LoadPng(palette, tevtest::EncodePicture(tevtest::PaletteSprite(61, 47))));
+    PngImage interlaced;
+    LoadedRgba(interlaced);
+    interlaced.Interlace = 1;
+    PngImage smallChunks;
+    LoadedRgba(smallChunks);
+    smallChunks.IdatLimit = 1000;
+    smallChunks.CompressionLevel = 0;
+    PngImage empty;
+    const std::pair<const char*, PngImage*> images[] = {
+        {"photo", &photo}, {"palette", &palette}, {"Adam7", &interlaced}, {"small IDAT chunks", &smallChunks},
+        {"empty", &empty},
+    };
+    const ReadPattern patterns[] = {
+        {"whole", {1u << 24}, false},
+        {"byte by byte", {1}, false},
+        {"odd sizes", {3, 8, 4, 13, 65536, 12, 1}, false},
+        {"borrowed", {0}, false},
+        {"borrowed and read with seeks", {0, 5, 100001}, true},
+    };
+    for (const auto& [what, image] : images) {
+        const Bytes expected = SavePng(*image);
+        for (const ReadPattern& pattern : patterns) {
+            EncodedPngStream stream(*image, EncodedPngStream::Order::AsSaved);
+            ASSERT_TRUE(stream.Ready()) << what;
+            const Bytes got = ReadAll(stream, pattern.sizes, pattern.seekAhead, expected);
+            EXPECT_TRUE(got == expected) << what << ", " << pattern.name << ": " << got.size() << " of "
+                                         << expected.size() << " bytes";
+            EXPECT_FALSE(stream.Failed()) << what << ", " << pattern.name;
+        }
+    }
+}
+
+TEST(EncodedPngStream, ImageDataLastPutsTheChunksThatMayFollowItBeforeIt) {
+    PngImage image;
+    Bytes gamma;
+    tevtest::AppendBigEndian32(gamma, 45455);
+    ASSERT_TRUE(LoadPng(image, PngBytes::Start(3, 2, 8, 6)
+                                   .Chunk("gAMA", gamma)
+                                   .Chunk("prVt", {1, 2})
+                                   .Idat(Zlib(FilteredRows(RandomRows(2, 12, 3))))
+                                   .Chunk("tEXt", {'k', 0, 'v'})
+                                   .Chunk("tIME", {7, 234, 12, 10, 20, 55, 1})
+                                   .Iend()
+                                   .bytes()));
+    const Bytes asSaved = SavePng(image);
+    EncodedPngStream stream(image, EncodedPngStream::Order::ImageDataLast);
+    Bytes got(asSaved.size() + 1);
+    got.resize(stream.Read(got.data(), got.size()));
+    Names names;
+    for (const ParsedChunk& chunk : Chunks(got)) names.push_back(chunk.type);
+    EXPECT_EQ(names, (Names{"IHDR", "gAMA", "prVt", "tEXt", "tIME", "IDAT", "IEND"}));
+    EXPECT_EQ(got.size(), asSaved.size());
+    // Read back, the image is the same as from the file written as saved.
+    PngImage fromSaved;
+    ASSERT_TRUE(LoadPng(fromSaved, asSaved));
+    PngImage fromReordered;
+    ASSERT_TRUE(LoadPng(fromReordered, got));
+    EXPECT_EQ(ListNames(fromReordered), ListNames(fromSaved));
+    EXPECT_TRUE(tevtest::SavePng(fromReordered) == tevtest::SavePng(fromSaved));
+}
+
+TEST(EncodedPngStream, AnImageThatCannotBeWrittenReadsNothing) {
+    PngImage headerOnly;
+    const Bytes png = tevtest::PhotoLikePng(20, 10, 4);
+    LoadPng(headerOnly, Bytes(png.begin(), png.begin() + 33));
+    EncodedPngStream stream(headerOnly, EncodedPngStream::Order::AsSaved);
+    EXPECT_FALSE(stream.Ready());
+    std::uint8_t byte = 0;
+    EXPECT_EQ(stream.Read(&byte, 1), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "codec/image_backup.h"
 
+#include <new>
+
+#include "codec/writer.h"
 #include "io/memory_stream.h"
 
 namespace tevpng {
@@ -8,25 +11,48 @@ void ImageBackup::Keep(PngImage& image) {
     // Writing an empty image gives the signature alone, and a backup overwritten by it from
     // the start still held the earlier image behind it: so does this one.
     if (image.Chunks().empty() || !image.PrepareForSaving()) return;
-    auto copy = std::make_unique<PngImage>();
+    lost_ = false;
+    auto copy = std::unique_ptr<PngImage>(new (std::nothrow) PngImage);
     // The earlier copy's memory, where it has the sizes this one needs: a page reloaded,
     // or frames of one size, then cost a copy into memory already touched, not fresh
     // pages the system must supply (under Wine, as dear as the copy several times over).
-    if (!copy->CopyFrom(image, HeaderChunk::Drawn::No, copy_.get())) return;
-    copy->CompressionLevel = 0;
+    if (copy && !copy->CopyFrom(image, HeaderChunk::Drawn::No, copy_.get())) {
+        // An earlier copy that could not lend its memory only stands in the way now.
+        copy_.reset();
+        if (!copy->CopyFrom(image, HeaderChunk::Drawn::No)) copy.reset();
+    }
     copy_ = std::move(copy);
+    if (!copy_) {
+        lost_ = true;
+        return;
+    }
+    copy_->CompressionLevel = 0;
 }
 
 bool ImageBackup::RestoreInto(PngImage& image) {
-    MemoryStream png;
-    // Stored at level 0, the PNG is the pixels with a filter byte a row and a little
-    // framing: room for that at once spares the copies of a stream grown step by step,
-    // each into memory the system has to supply anew.
-    const std::size_t held = HeldBytes();
-    png.Reserve(held + held / 32 + 65536);
-    if (copy_) copy_->SaveStream(png);
-    png.Seek(0, SeekOrigin::Begin);
-    return image.LoadStream(png);
+    if (!copy_) {
+        if (lost_) return false;
+        MemoryStream nothing;
+        return image.LoadStream(nothing);
+    }
+    // The chunks that may follow the image data come before it: the restored list is the
+    // same, and the pixels are then the last thing the load writes, after every chunk it
+    // has to make memory for.
+    EncodedPngStream png(*copy_, EncodedPngStream::Order::ImageDataLast);
+    auto restored = std::unique_ptr<PngImage>(new (std::nothrow) PngImage);
+    if (!png.Ready() || !restored) return false;
+    restored->VerifyCrc = image.VerifyCrc;
+    const HeaderChunk* header = image.ImageHeader();
+    const bool hadPixels = header != nullptr && header->PixelBits() != nullptr;
+    const bool loaded = restored->LoadStream(png, image);
+    if (!loaded || png.Failed() || restored->LastError == LoadError::NoPixelMemory) {
+        // Pixels lent and already written over are no longer the image's: rather none
+        // than a mixture.
+        if (hadPixels && header->PixelBits() == nullptr) image.Clear();
+        return false;
+    }
+    image.TakeLoadedImage(*restored);
+    return true;
 }
 
 std::size_t ImageBackup::HeldBytes() const {

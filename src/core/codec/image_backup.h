@@ -17,12 +17,17 @@ class ImageBackup {
 public:
     // Prepares the image as writing it does (PngImage::PrepareForSaving) and keeps a copy,
     // in the earlier copy's memory where that has the sizes needed. An image that cannot
-    // be written (empty, or failed before its image data) and a copy that cannot be made
-    // leave the backup as it was.
+    // be written (empty, or failed before its image data) leaves the backup as it was. A
+    // copy that cannot be made (no memory) leaves nothing to restore: never an older image.
     void Keep(PngImage& image);
 
-    // Loads `image` from the backup as LoadStream loads a PNG; with nothing kept, as from an
-    // empty stream. Returns what LoadStream returns.
+    // Gives `image` back the image kept, whole, or leaves it exactly as it was when that
+    // cannot be done (no memory, or the copy could not be kept) and returns false. The
+    // PNG is read while it is written, a block at a time, and decoded into the image's own
+    // pixel memory where that has the very format needed: beyond the image and the copy
+    // it takes memory of a small constant size, plus the new pixels when their format
+    // differs. With nothing ever kept, loads `image` as from an empty stream (it is left
+    // empty). Returns whether the image was restored.
     bool RestoreInto(PngImage& image);
 
     // The bytes the backup holds beyond a small constant: the pixels and the chunk data.
@@ -30,6 +35,7 @@ public:
 
 private:
     std::unique_ptr<PngImage> copy_;
+    bool lost_ = false;  // the last image to keep could not be copied
 };
 
 }  // namespace tevpng

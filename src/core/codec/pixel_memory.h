@@ -73,6 +73,8 @@ public:
     std::uint8_t* Bits() const { return bits_; }
     // Whether the memory came zeroed (asked for, or free to have).
     bool Zeroed() const { return zeroed_; }
+    // Whether Create made it (pixels the system can draw), not CreatePlain.
+    bool Drawable() const { return drawable_; }
     // The DIB section (HBITMAP) and the memory DC made with it (HDC), for the Windows shell;
     // null natively and for plain memory. The section is not selected into the DC.
     void* Bitmap() const;
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<SystemPixels, SystemPixelsDeleter> system_;
     std::unique_ptr<void, FreeBlock> block_;  // plain memory: the allocation bits_ lies in
     bool zeroed_ = false;
+    bool drawable_ = false;
 };
 
 }  // namespace tevpng

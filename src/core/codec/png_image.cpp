@@ -104,7 +104,7 @@ void HeaderChunk::ZeroPixels() {
     if (AlphaPlane()) std::memset(AlphaPlane(), 0, static_cast<std::size_t>(Width) * Height);
 }
 
-LoadError HeaderChunk::CreatePixelMemory(bool zeroed) {
+LoadError HeaderChunk::CreatePixelMemory(bool zeroed, HeaderChunk* lender) {
     BitmapInfo = DibInfo{};
     ReleasePixelMemory();
     RowStride = 0;
@@ -132,6 +132,17 @@ LoadError HeaderChunk::CreatePixelMemory(bool zeroed) {
     if (dibBytes + alphaBytes > kPixelMemoryLimit) return LoadError::NoPixelMemory;
     RowStride = static_cast<std::int32_t>(stride);
 
+    if (lender != nullptr && lender != this && lender->pixels_.Drawable() &&
+        lender->PixelBytes() == dibBytes && lender->BitmapInfo.bmiHeader.biWidth == Width &&
+        lender->BitmapInfo.bmiHeader.biHeight == Height &&
+        lender->BitmapInfo.bmiHeader.biBitCount == info.biBitCount &&
+        (lender->AlphaPlane() != nullptr) == format->hasAlpha &&
+        (!format->hasAlpha || static_cast<std::uint64_t>(lender->Width) * lender->Height == alphaBytes)) {
+        lender->GivePixelMemoryTo(*this);
+        pixelsStartedZeroed_ = false;
+        return LoadError::None;
+    }
+
     bool alphaZeroed = true;
     if (format->hasAlpha) {
         // As for the pixels: large blocks are fresh zero pages, zeroed for nothing.
@@ -146,6 +157,14 @@ LoadError HeaderChunk::CreatePixelMemory(bool zeroed) {
     }
     pixelsStartedZeroed_ = alphaZeroed && pixels_.Zeroed();
     return LoadError::None;
+}
+
+void HeaderChunk::GivePixelMemoryTo(HeaderChunk& other) {
+    if (&other == this) return;
+    other.pixels_ = std::move(pixels_);
+    other.alpha_ = std::move(alpha_);
+    other.pixelsStartedZeroed_ = false;
+    ReleasePixelMemory();
 }
 
 bool HeaderChunk::AttachAlphaPlane(std::uint8_t value) {
@@ -255,6 +274,17 @@ void PngImage::ReplaceChunks(std::vector<std::unique_ptr<PngChunk>> chunks) noex
     Clear();
     chunks_ = std::move(chunks);
     endAt_ = IndexOf("IEND");
+}
+
+void PngImage::TakeLoadedImage(PngImage& loaded) noexcept {
+    if (&loaded == this) return;
+    for (auto& chunk : loaded.chunks_) chunk->owner_ = this;
+    ReplaceChunks(std::move(loaded.chunks_));
+    LastError = loaded.LastError;
+    Gamma = loaded.Gamma;
+    InverseGamma = loaded.InverseGamma;
+    Interlace = loaded.Interlace;
+    loaded.Clear();
 }
 
 namespace {

@@ -104,6 +104,8 @@ public:
     }
 
 private:
+    friend class PngImage;  // moves chunks from one image to another
+
     PngImage* owner_;
     ChunkKind kind_;
     std::string name_;
@@ -147,7 +149,13 @@ public:
     // releasing what an earlier call made. Both are zeroed unless `zeroed` is false (the
     // reader's decoder writes every byte itself). Returns None, UnsupportedFormat (zero
     // size or a colour type and depth outside the format table) or NoPixelMemory.
-    LoadError CreatePixelMemory(bool zeroed = true);
+    // Where `lender` holds pixel memory of exactly the format needed (a drawable DIB of the
+    // same width, height and bits, and an alpha plane just where one is needed), that
+    // memory is taken instead of new (the lender is left without pixels): unzeroed, and
+    // holding the lender's pixels until written.
+    LoadError CreatePixelMemory(bool zeroed = true, HeaderChunk* lender = nullptr);
+    // Hands the pixel memory over to `other`, which gives up its own.
+    void GivePixelMemoryTo(HeaderChunk& other);
     // Zeroes the DIB and the alpha plane.
     void ZeroPixels();
     // Whether the DIB and the alpha plane came zeroed from CreatePixelMemory (asked for,
@@ -292,6 +300,11 @@ public:
     // Reads a PNG from the stream's current position. True when the image is usable;
     // LastError says why not (or what went wrong after the pixels were read).
     bool LoadStream(Stream& stream);
+    // The same, with the pixels made in the pixel memory of `lender`'s header where that
+    // has exactly the format needed (HeaderChunk::CreatePixelMemory), so that a reload of
+    // an image of the same size costs no new memory. A load that fails before it writes
+    // any pixel gives the memory back; one that fails later leaves the lender without it.
+    bool LoadStream(Stream& stream, PngImage& lender);
     // A file that cannot be opened reads as empty (code 9).
     bool LoadFile(const std::string& fileName);
 
@@ -341,6 +354,11 @@ public:
     // list, in that order. Cannot fail, so an image rebuilt elsewhere replaces the old
     // content all at once.
     void ReplaceChunks(std::vector<std::unique_ptr<PngChunk>> chunks) noexcept;
+    // Replaces this image's content with what loading `loaded` gave it: its chunks and
+    // what a load sets (LastError, the gamma tables, Interlace); this image's own settings
+    // stay. `loaded` is left empty. Cannot fail, so a load made aside replaces the old
+    // content all at once.
+    void TakeLoadedImage(PngImage& loaded) noexcept;
 
 private:
     int IndexOf(std::string_view name) const;  // -1 when absent

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "codec/crc.h"
 #include "codec/png_format.h"
@@ -47,7 +48,8 @@ struct ChunkHead {
 // cost no calls.
 class ChunkReader {
 public:
-    ChunkReader(PngImage& image, Stream& stream) : image_(image), stream_(stream) {
+    ChunkReader(PngImage& image, Stream& stream, PngImage* lender)
+        : image_(image), stream_(stream), lender_(lender) {
         position_ = std::max<std::int64_t>(stream.Position(), 0);
         size_ = stream.Size();
     }
@@ -100,22 +102,37 @@ public:
         return true;
     }
 
-    // The header's pixel memory is made uninitialised for the decoder to fill; should the
-    // load end before the decoder wrote it, ZeroUnwrittenPixels zeroes it.
-    void AwaitPixels(HeaderChunk* header) { unwrittenPixels_ = header; }
-    void ZeroUnwrittenPixels() {
-        if (unwrittenPixels_ != nullptr && !unwrittenPixels_->PixelsStartedZeroed())
-            unwrittenPixels_->ZeroPixels();
-        unwrittenPixels_ = nullptr;
+    // The header of the image that may lend its pixel memory, or null.
+    HeaderChunk* PixelLender() const { return lender_ ? lender_->ImageHeader() : nullptr; }
+
+    // The header's pixel memory is made uninitialised (or taken from the lender) for the
+    // decoder to fill; should the load end before the decoder wrote it, EndPixels zeroes
+    // it, or gives it back to the lender when the decoder never started.
+    void AwaitPixels(HeaderChunk* header, bool borrowed) {
+        unwrittenPixels_ = header;
+        borrowed_ = borrowed;
     }
+    void DecodingStarts() { decodingStarted_ = true; }
     void PixelsWritten() { unwrittenPixels_ = nullptr; }
+    void EndPixels() {
+        HeaderChunk* header = std::exchange(unwrittenPixels_, nullptr);
+        if (header == nullptr) return;
+        if (borrowed_ && !decodingStarted_) {
+            if (HeaderChunk* lender = PixelLender()) header->GivePixelMemoryTo(*lender);
+        } else if (!header->PixelsStartedZeroed()) {
+            header->ZeroPixels();
+        }
+    }
 
 private:
     PngImage& image_;
     Stream& stream_;
     std::int64_t position_ = 0;
     std::int64_t size_ = 0;
+    PngImage* lender_;
     HeaderChunk* unwrittenPixels_ = nullptr;
+    bool borrowed_ = false;         // unwrittenPixels_ holds the lender's memory
+    bool decodingStarted_ = false;  // the decoder may have written into it
     int ancillaryChunks_ = 0;
     std::uint64_t ancillaryBytes_ = 0;
 };
@@ -158,9 +175,11 @@ Next ReadHeaderChunk(ChunkReader& in, PngChunk& chunk, const ChunkHead& head) {
     if (header.CompressionMethod != 0) return in.Fail(LoadError::BadCompressionMethod, Next::EndLoop);
     if (header.InterlaceMethod > 1) return in.Fail(LoadError::BadInterlaceMethod, Next::EndLoop);
     in.Image().Interlace = header.InterlaceMethod;
-    if (LoadError made = header.CreatePixelMemory(false); made != LoadError::None)
+    HeaderChunk* lender = in.PixelLender();
+    const std::uint8_t* lenderPixels = lender ? lender->PixelBits() : nullptr;
+    if (LoadError made = header.CreatePixelMemory(false, lender); made != LoadError::None)
         return in.Fail(made, Next::Refuse);
-    in.AwaitPixels(&header);
+    in.AwaitPixels(&header, lenderPixels != nullptr && header.PixelBits() == lenderPixels);
     return Next::Continue;
 }
 
@@ -403,6 +422,7 @@ Next ReadImageDataChunk(ChunkReader& in, PngChunk&, const ChunkHead& head) {
     if (header->HasPalette) BuildGreyPalette(*header, image.Gamma);
     ZlibReader zlib(in, head);
     if (!zlib.Start()) return in.Fail(LoadError::NoPixelMemory, Next::Refuse);
+    in.DecodingStarts();
     if (!DecodeImageRows(*header, image.Interlace == 1, image.Gamma, zlib)) {
         return in.Fail(LoadError::NoPixelMemory, Next::Refuse);
     }
@@ -447,11 +467,11 @@ bool ReadChunkHead(ChunkReader& in, ChunkHead& head) {
     return true;
 }
 
-// Zeroes pixel memory the decoder never reached, however the load ends.
+// Deals with pixel memory the decoder never reached, however the load ends.
 class UnwrittenPixelsGuard {
 public:
     explicit UnwrittenPixelsGuard(ChunkReader& in) : in_(in) {}
-    ~UnwrittenPixelsGuard() { in_.ZeroUnwrittenPixels(); }
+    ~UnwrittenPixelsGuard() { in_.EndPixels(); }
     UnwrittenPixelsGuard(const UnwrittenPixelsGuard&) = delete;
     UnwrittenPixelsGuard& operator=(const UnwrittenPixelsGuard&) = delete;
 
@@ -459,8 +479,8 @@ private:
     ChunkReader& in_;
 };
 
-bool RunChunkLoop(PngImage& image, Stream& stream) {
-    ChunkReader in(image, stream);
+bool RunChunkLoop(PngImage& image, Stream& stream, PngImage* lender) {
+    ChunkReader in(image, stream, lender);
     UnwrittenPixelsGuard guard(in);
     std::uint8_t signature[8];
     if (!in.ReadExact(signature, sizeof signature) ||
@@ -510,15 +530,32 @@ bool RunChunkLoop(PngImage& image, Stream& stream) {
 
 }  // namespace
 
-bool PngImage::LoadStream(Stream& stream) {
-    LastError = LoadError::None;
-    Clear();
+namespace {
+
+bool Load(PngImage& image, Stream& stream, PngImage* lender) {
+    image.LastError = LoadError::None;
+    image.Clear();
+    bool usable = false;
     try {
-        return RunChunkLoop(*this, stream);
+        usable = RunChunkLoop(image, stream, lender);
     } catch (const std::bad_alloc&) {
-        LastError = LoadError::NoPixelMemory;
+        image.LastError = LoadError::NoPixelMemory;
+    }
+    // Whatever ran out of memory, the image then holds no pixels: never zeroed rows that
+    // would draw and save as if they were the picture.
+    if (image.LastError == LoadError::NoPixelMemory) {
+        if (HeaderChunk* header = image.ImageHeader()) header->ReleasePixelMemory();
         return false;
     }
+    return usable;
+}
+
+}  // namespace
+
+bool PngImage::LoadStream(Stream& stream) { return Load(*this, stream, nullptr); }
+
+bool PngImage::LoadStream(Stream& stream, PngImage& lender) {
+    return Load(*this, stream, &lender != this ? &lender : nullptr);
 }
 
 bool PngImage::LoadFile(const std::string& fileName) {

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -272,9 +273,7 @@ namespace {
 class IdatStream {
 public:
     IdatStream() = default;
-    ~IdatStream() {
-        if (started_) deflateEnd(&z_);
-    }
+    ~IdatStream() { End(); }
     IdatStream(const IdatStream&) = delete;
     IdatStream& operator=(const IdatStream&) = delete;
 
@@ -313,7 +312,17 @@ public:
             if (!Flush(chunkSize_)) return false;
         }
         const std::size_t filled = chunkSize_ - z_.avail_out;
-        return filled == 0 || Flush(filled);
+        const bool flushed = filled == 0 || Flush(filled);
+        End();
+        return flushed;
+    }
+
+    // Gives deflate's state and the buffer back as soon as the data is out, not when the
+    // writer goes: a file read while it is being written has more to read after this.
+    void End() {
+        if (started_) deflateEnd(&z_);
+        started_ = false;
+        buffer_.reset();
     }
 
 private:
@@ -423,11 +432,24 @@ public:
         return idat_.Start(image.CompressionLevel, chunkSize);
     }
 
-    bool Write(Stream& stream) {
+    // Encodes rows until a block of them has gone to deflate, and after the last row ends
+    // the zlib stream: so the data goes out a piece at a time for a caller that reads the
+    // file while it is written. False on failure; Finished() once everything is out.
+    bool WriteSome(Stream& stream) {
         idat_.Attach(stream);
-        const bool rows = interlaced_ ? Adam7() : Sequential();
-        return rows && FeedBlock() && idat_.Finish();
+        blockFed_ = false;
+        while (!blockFed_ && !rowsDone_) {
+            if (!EncodeCurrentRow()) return false;
+            NextRow();
+        }
+        if (!rowsDone_) return true;
+        if (!FeedBlock() || !idat_.Finish()) return false;
+        finished_ = true;
+        ReleaseBuffers();
+        return true;
     }
+
+    bool Finished() const { return finished_; }
 
 private:
     // The pixel memory is what the header says it is, so no row is read beyond it.
@@ -459,7 +481,17 @@ private:
         }
         current_ = rows_[0].data();
         previous_ = rows_[1].data();
+        FirstRow();
         return true;
+    }
+
+    void ReleaseBuffers() {
+        for (auto& row : rows_) std::vector<std::uint8_t>().swap(row);
+        std::vector<std::uint8_t>().swap(candidates_);
+        std::vector<std::uint8_t>().swap(block_);
+        std::vector<std::uint8_t>().swap(scratch_);
+        std::vector<std::uint8_t>().swap(scratchAlpha_);
+        current_ = previous_ = nullptr;
     }
 
     const std::uint8_t* DibRow(std::uint32_t y) const {
@@ -469,36 +501,57 @@ private:
         return header_->AlphaPlane() ? header_->AlphaPlane() + static_cast<std::size_t>(width_) * y : nullptr;
     }
 
-    bool Sequential() {
-        for (std::uint32_t y = 0; y < height_; ++y) {
-            if (!EncodeRow(DibRow(y), AlphaRow(y), width_, maxRowBytes_)) return false;
+    // ---- Where the encoder stands: the row y of the image (sequential) or of an Adam7
+    // pass, whose rows are passWidth_ pixels and rowBytes_ bytes.
+
+    void FirstRow() {
+        rowsDone_ = false;
+        if (!interlaced_) {
+            pass_ = -1;
+            y_ = 0;
+            passWidth_ = width_;
+            rowBytes_ = maxRowBytes_;
+            rowsDone_ = height_ == 0;
+            return;
         }
-        return true;
+        pass_ = -1;
+        EnterNextPass();
     }
 
-    bool Adam7() {
-        for (const Adam7Pass& pass : kAdam7Passes) {
-            const std::uint32_t passWidth = Adam7PassWidth(pass, width_);
-            const std::size_t rowBytes = RowBytesFor(passWidth, colorType_, bitDepth_);
-            if (rowBytes == 0) continue;
-            // Every pass starts from a row of zeros.
-            std::memset(previous_, 0, rowBytes);
-            for (std::uint32_t y = pass.rowStart; y < height_; y += pass.rowIncrement) {
-                if (!EncodePassRow(pass, passWidth, rowBytes, y)) return false;
-            }
+    void NextRow() {
+        if (!interlaced_) {
+            rowsDone_ = ++y_ >= height_;
+            return;
         }
-        return true;
+        y_ += kAdam7Passes[pass_].rowIncrement;
+        if (y_ >= height_) EnterNextPass();
     }
 
-    bool EncodePassRow(const Adam7Pass& pass, std::uint32_t passWidth, std::size_t rowBytes,
-                       std::uint32_t y) {
-        if (pass.columnIncrement == 1) return EncodeRow(DibRow(y), AlphaRow(y), passWidth, rowBytes);
-        std::memset(scratch_.data(), 0, (static_cast<std::size_t>(passWidth) * dibBits_ + 7) / 8);
-        GatherPixels(dibBits_, DibRow(y), pass.columnStart, pass.columnIncrement, passWidth, scratch_.data());
-        const std::uint8_t* alpha = AlphaRow(y);
+    // The next Adam7 pass that has pixels; every pass starts from a row of zeros.
+    void EnterNextPass() {
+        while (++pass_ < static_cast<int>(std::size(kAdam7Passes))) {
+            const Adam7Pass& pass = kAdam7Passes[pass_];
+            passWidth_ = Adam7PassWidth(pass, width_);
+            rowBytes_ = RowBytesFor(passWidth_, colorType_, bitDepth_);
+            y_ = pass.rowStart;
+            if (rowBytes_ == 0 || y_ >= height_) continue;
+            std::memset(previous_, 0, rowBytes_);
+            return;
+        }
+        rowsDone_ = true;
+    }
+
+    bool EncodeCurrentRow() {
+        if (!interlaced_) return EncodeRow(DibRow(y_), AlphaRow(y_), passWidth_, rowBytes_);
+        const Adam7Pass& pass = kAdam7Passes[pass_];
+        if (pass.columnIncrement == 1) return EncodeRow(DibRow(y_), AlphaRow(y_), passWidth_, rowBytes_);
+        std::memset(scratch_.data(), 0, (static_cast<std::size_t>(passWidth_) * dibBits_ + 7) / 8);
+        GatherPixels(dibBits_, DibRow(y_), pass.columnStart, pass.columnIncrement, passWidth_,
+                     scratch_.data());
+        const std::uint8_t* alpha = AlphaRow(y_);
         if (alpha)
-            GatherAlpha(alpha, pass.columnStart, pass.columnIncrement, passWidth, scratchAlpha_.data());
-        return EncodeRow(scratch_.data(), alpha ? scratchAlpha_.data() : nullptr, passWidth, rowBytes);
+            GatherAlpha(alpha, pass.columnStart, pass.columnIncrement, passWidth_, scratchAlpha_.data());
+        return EncodeRow(scratch_.data(), alpha ? scratchAlpha_.data() : nullptr, passWidth_, rowBytes_);
     }
 
     // Converts, filters and queues one row; the block goes to deflate when it is full.
@@ -537,6 +590,7 @@ private:
     bool FeedBlock() {
         const std::size_t used = blockUsed_;
         blockUsed_ = 0;
+        blockFed_ = true;
         return used == 0 || idat_.Feed(block_.data(), used);
     }
 
@@ -560,6 +614,13 @@ private:
     std::size_t blockUsed_ = 0;
     std::vector<std::uint8_t> scratch_;       // one Adam7 pass row gathered from the DIB
     std::vector<std::uint8_t> scratchAlpha_;  // and its alpha
+    int pass_ = -1;                           // the Adam7 pass, -1 for sequential rows
+    std::uint32_t y_ = 0;                     // the image row being encoded
+    std::uint32_t passWidth_ = 0;             // pixels of that row as written
+    std::size_t rowBytes_ = 0;                // its bytes
+    bool rowsDone_ = true;
+    bool blockFed_ = false;  // a block went to deflate in this WriteSome
+    bool finished_ = false;  // the zlib stream is complete
     IdatStream idat_;
 };
 
@@ -572,6 +633,8 @@ enum class Place { Header, BeforePalette, Palette, BeforeImageData, ImageData, A
 
 constexpr Place kWriteOrder[] = {Place::Header,          Place::BeforePalette, Place::Palette,
                                  Place::BeforeImageData, Place::ImageData,     Place::AfterImageData};
+constexpr Place kImageDataLast[] = {Place::Header,          Place::BeforePalette,  Place::Palette,
+                                    Place::BeforeImageData, Place::AfterImageData, Place::ImageData};
 
 class PngWriter {
 public:
@@ -606,21 +669,63 @@ public:
     bool Start() { return image_.Chunks().empty() || encoder_.Start(image_); }
 
     bool Write(Stream& stream) {
-        if (!WriteAll(stream, kPngSignature, sizeof kPngSignature)) return false;
-        if (image_.Chunks().empty()) return true;
-        for (Place place : kWriteOrder) {
-            for (const auto& chunk : image_.Chunks()) {
-                if (PlaceOf(*chunk) != place) continue;
-                const bool written =
-                    place == Place::ImageData ? encoder_.Write(stream) : WriteChunk(*chunk, stream);
-                if (!written) return false;
-            }
+        while (!Finished()) {
+            if (!WriteNext(stream)) return false;
         }
-        // A list without IEND (a file cut short after its image data) still gets one.
-        return WriteChunkBytes(stream, "IEND", nullptr, 0);
+        return true;
     }
 
+    // Writes the next piece of the file: the signature, one chunk, one block of image
+    // data, or IEND. False on failure, and then nothing more is to be written.
+    bool WriteNext(Stream& stream) {
+        switch (stage_) {
+            case Stage::Signature:
+                stage_ = image_.Chunks().empty() ? Stage::Finished : Stage::Chunks;
+                return WriteAll(stream, kPngSignature, sizeof kPngSignature);
+            case Stage::Chunks:
+                if (const PngChunk* chunk = NextChunk()) return WriteChunkOrData(*chunk, stream);
+                stage_ = Stage::End;
+                [[fallthrough]];
+            case Stage::End:
+                // A list without IEND (a file cut short after its image data) still gets one.
+                stage_ = Stage::Finished;
+                return WriteChunkBytes(stream, "IEND", nullptr, 0);
+            case Stage::Finished:
+                break;
+        }
+        return true;
+    }
+
+    bool Finished() const { return stage_ == Stage::Finished; }
+
+    // Writes the chunks that may follow the image data before it instead, all else alike.
+    // Our reader puts every chunk at its own place in the list whatever its place in the
+    // file, so it reads the same image either way; it then writes the pixels last.
+    void WriteImageDataLast() { order_ = kImageDataLast; }
+
 private:
+    // The chunk the file has next, in the order of places and within a place in list
+    // order; the image data stays next until all of it is out. Null after the last.
+    const PngChunk* NextChunk() {
+        const auto& chunks = image_.Chunks();
+        for (; placeAt_ < order_.size(); ++placeAt_, chunkAt_ = 0) {
+            for (; chunkAt_ < chunks.size(); ++chunkAt_) {
+                if (PlaceOf(*chunks[chunkAt_]) == order_[placeAt_]) return chunks[chunkAt_].get();
+            }
+        }
+        return nullptr;
+    }
+
+    bool WriteChunkOrData(const PngChunk& chunk, Stream& stream) {
+        if (PlaceOf(chunk) != Place::ImageData) {
+            ++chunkAt_;
+            return WriteChunk(chunk, stream);
+        }
+        if (!encoder_.WriteSome(stream)) return false;
+        if (encoder_.Finished()) ++chunkAt_;
+        return true;
+    }
+
     // The inverse gamma table undoes what decoding applied. A gAMA chunk that came after
     // the palette or the image data was not applied to them, so they are written as they
     // are, and the chunk is left out when it applied to nothing the image shows: written
@@ -773,6 +878,12 @@ private:
     const PngImage::GammaTable* paletteGamma_ = nullptr;
     bool writeGamma_ = false;
     ImageDataEncoder encoder_;
+
+    enum class Stage { Signature, Chunks, End, Finished };
+    Stage stage_ = Stage::Signature;
+    std::span<const Place> order_ = kWriteOrder;
+    std::size_t placeAt_ = 0;  // in order_
+    std::size_t chunkAt_ = 0;  // in the chunk list, for that place
 };
 
 }  // namespace
@@ -793,6 +904,112 @@ bool PngImage::SaveStream(Stream& stream) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+// ---- The file read while it is written
+
+namespace {
+
+// Collects what the writer writes, for the stream to hand out.
+class PieceSink final : public Stream {
+public:
+    explicit PieceSink(std::vector<std::uint8_t>& piece) : piece_(piece) {}
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        piece_.insert(piece_.end(), bytes, bytes + count);
+        return count;
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return static_cast<std::int64_t>(piece_.size()); }
+    std::int64_t Size() override { return static_cast<std::int64_t>(piece_.size()); }
+    bool SetSize(std::int64_t) override { return false; }
+
+private:
+    std::vector<std::uint8_t>& piece_;
+};
+
+}  // namespace
+
+struct EncodedPngStream::Writer {
+    explicit Writer(PngImage& image) : png(image) {}
+    PngWriter png;
+};
+
+EncodedPngStream::EncodedPngStream(PngImage& image, Order order) {
+    try {
+        auto writer = std::make_unique<Writer>(image);
+        if (order == Order::ImageDataLast) writer->png.WriteImageDataLast();
+        if (!writer->png.Prepare() || !writer->png.Start()) return;
+        // The largest piece is a block of image data deflated into IDAT chunks, or the
+        // largest chunk: room for both at once, so that making pieces allocates nothing.
+        std::size_t largestChunk = 0;
+        for (const auto& chunk : image.Chunks())
+            largestChunk = std::max(largestChunk, static_cast<std::size_t>(chunk->DataSize()));
+        const std::size_t idat = std::min(static_cast<std::size_t>(image.IdatLimit), kMaxIdatBuffer);
+        piece_.reserve(std::max(largestChunk + 12, 2 * (kBlockBytes + idat + 64)));
+        writer_ = std::move(writer);
+    } catch (const std::bad_alloc&) {
+        writer_.reset();
+    }
+}
+
+EncodedPngStream::~EncodedPngStream() = default;
+
+bool EncodedPngStream::MakeMore() {
+    if (readAt_ < piece_.size()) return true;
+    piece_.clear();
+    readAt_ = 0;
+    try {
+        PieceSink sink(piece_);
+        while (piece_.empty() && writer_ && !writer_->png.Finished()) {
+            if (!writer_->png.WriteNext(sink)) {
+                failed_ = true;
+                writer_.reset();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+        writer_.reset();
+    }
+    // Once the end is out, the writer's memory goes back before the reader needs more.
+    if (writer_ && writer_->png.Finished()) writer_.reset();
+    return readAt_ < piece_.size();
+}
+
+std::size_t EncodedPngStream::Read(void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count && MakeMore()) {
+        const std::size_t part = std::min(count - done, piece_.size() - readAt_);
+        std::memcpy(static_cast<std::uint8_t*>(buffer) + done, piece_.data() + readAt_, part);
+        readAt_ += part;
+        done += part;
+    }
+    position_ += static_cast<std::int64_t>(done);
+    return done;
+}
+
+const std::uint8_t* EncodedPngStream::Borrow(std::size_t count, std::size_t& got) {
+    got = 0;
+    if (count == 0 || !MakeMore()) return nullptr;
+    got = std::min(count, piece_.size() - readAt_);
+    const std::uint8_t* at = piece_.data() + readAt_;
+    readAt_ += got;
+    position_ += static_cast<std::int64_t>(got);
+    return at;
+}
+
+std::int64_t EncodedPngStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    const std::int64_t target = origin == SeekOrigin::Begin     ? offset
+                                : origin == SeekOrigin::Current ? position_ + offset
+                                                                : -1;
+    if (target < position_) return -1;
+    while (position_ < target && MakeMore()) {
+        const auto part = static_cast<std::size_t>(
+            std::min<std::int64_t>(target - position_, static_cast<std::int64_t>(piece_.size() - readAt_)));
+        readAt_ += part;
+        position_ += static_cast<std::int64_t>(part);
+    }
+    return position_ == target ? position_ : -1;
 }
 
 bool PngImage::SaveFile(const std::string& fileName) {

@@ -9,7 +9,9 @@ struct SystemPixels {};
 void SystemPixelsDeleter::operator()(SystemPixels* pixels) const { delete pixels; }
 
 bool PixelMemory::Create(const DibInfo& /*info*/, std::size_t byteCount, bool zeroed) {
-    return CreatePlain(byteCount, zeroed);
+    if (!CreatePlain(byteCount, zeroed)) return false;
+    drawable_ = true;
+    return true;
 }
 
 void* PixelMemory::Bitmap() const { return nullptr; }

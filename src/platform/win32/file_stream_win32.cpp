@@ -18,11 +18,10 @@ constexpr std::size_t kMaxTransfer = 0x40000000;
 
 FileStream::FileStream(const char* fileName, FileMode mode) {
     if (fileName == nullptr) return;
-    HANDLE file = mode == FileMode::Read
-                      ? CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr)
-                      : CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = mode == FileMode::Read ? CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                         : CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(file);
 }
 

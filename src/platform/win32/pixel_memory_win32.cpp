@@ -40,6 +40,7 @@ bool PixelMemory::Create(const DibInfo& info, std::size_t byteCount, bool zeroed
     // The system gives a section zero pages; without relying on that, zero it when asked.
     if (zeroed) std::memset(bits_, 0, byteCount);
     zeroed_ = zeroed;
+    drawable_ = true;
     return true;
 }
 

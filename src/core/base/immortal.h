@@ -5,10 +5,12 @@
 
 namespace tevpng::ui {
 
-// Static storage for a registry that is never destroyed. Objects owned by other
-// statics (the plug-in's module state) leave the layer's registries during
-// static destruction, in an order nobody controls; a registry that outlives
-// them all keeps that safe. Shutdown empties the registries, so nothing is held.
+// Static storage for a registry that static destruction never destroys. Objects owned by
+// other statics (the plug-in's module state) leave the layer's registries during static
+// destruction, in an order nobody controls; a registry that outlives them all keeps that
+// safe. Library unload empties the registries and then destroys what holds memory or a
+// system object (Destroy), so that nothing stays behind in a host that loads us again;
+// a registry used after that is made anew.
 template <typename T>
 class Immortal {
 public:
@@ -18,6 +20,12 @@ public:
             made_ = true;
         }
         return *std::launder(reinterpret_cast<T*>(storage_));
+    }
+
+    void Destroy() {
+        if (!made_) return;
+        std::launder(reinterpret_cast<T*>(storage_))->~T();
+        made_ = false;
     }
 
 private:

@@ -55,6 +55,7 @@ void OnLibraryUnload(image::Plugin& plugin) {
     plugin.Binding.Window.reset();
     ResetModuleState();
     ui::Shutdown();
+    DestroyModuleState();
 }
 
 void SetParentWindow(image::Plugin& plugin, HWND hostWindow) {

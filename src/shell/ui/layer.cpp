@@ -16,6 +16,7 @@ void Shutdown() {
     MultimediaTimer::StopAll();
     WindowTimer::StopAll();
     UnregisterWindowClasses();
+    MultimediaTimer::ReleaseRegistry();
 }
 
 }  // namespace tevpng::ui

@@ -100,15 +100,11 @@ void CALLBACK WindowTimer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
 namespace {
 
 // Serialises the UI thread's starts and stops with the ticks on the timer thread.
-win32::CriticalSection& TimersLock() {
-    static Immortal<win32::CriticalSection> lock;
-    return lock.Get();
-}
+Immortal<win32::CriticalSection> timersLock;
+Immortal<std::vector<MultimediaTimer*>> multimediaTimers;
 
-std::vector<MultimediaTimer*>& MultimediaTimers() {
-    static Immortal<std::vector<MultimediaTimer*>> timers;
-    return timers.Get();
-}
+win32::CriticalSection& TimersLock() { return timersLock.Get(); }
+std::vector<MultimediaTimer*>& MultimediaTimers() { return multimediaTimers.Get(); }
 
 }  // namespace
 
@@ -181,6 +177,15 @@ void MultimediaTimer::StopAll() {
         timers = MultimediaTimers();
     }
     for (MultimediaTimer* timer : timers) timer->Stop();
+}
+
+void MultimediaTimer::ReleaseRegistry() {
+    {
+        win32::CriticalSection::Hold lock(TimersLock());
+        if (!MultimediaTimers().empty()) return;  // a timer still to go uses them
+    }
+    multimediaTimers.Destroy();
+    timersLock.Destroy();
 }
 
 void CALLBACK MultimediaTimer::Callback(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {

@@ -68,6 +68,9 @@ public:
 
     // For library unload: stops every multimedia timer.
     static void StopAll();
+    // Gives back the registry's lock (a system object) and memory once no multimedia timer
+    // is left: library unload, after StopAll and the windows are gone.
+    static void ReleaseRegistry();
 
 private:
     static void CALLBACK Callback(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);

@@ -4,6 +4,7 @@
 // size, a device copy and masks of the target's size), on a twin of each device context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -362,6 +363,49 @@ TEST_F(VisibleArea, NothingVisibleMakesNothing) {
         EXPECT_EQ(gdi.Creations(), before) << image.what << ", an empty clip region";
         dll.Draw(outside.Dc(), 100, 200, 500, 500);
         EXPECT_EQ(gdi.Creations(), before) << image.what << ", wholly beyond the page";
+    }
+}
+
+// A valid 30000 x 30000 1-bit file (112 MB of pixels), drawn at its own size into a page:
+// only the visible part goes through GDI, as a few hundred kilobytes, not gigabytes.
+TEST_F(VisibleArea, AHugeKeyedImageDrawsAtItsOwnSizeThroughItsVisiblePart) {
+    constexpr int kSide = 30000;
+    // Stripes 3 pixels wide that move a pixel a row: white on black, black the key.
+    auto white = [](int x, int y) { return ((x + y) / 3) % 2 == 1; };
+    std::vector<Bytes> rows;
+    rows.reserve(6);
+    for (int y = 0; y < 6; ++y) {
+        Bytes row((kSide + 7) / 8, 0);
+        for (int x = 0; x < kSide; ++x)
+            if (white(x, y)) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        rows.push_back(row);
+    }
+    Bytes raw;
+    raw.reserve(static_cast<std::size_t>(kSide) * (rows[0].size() + 1));
+    for (int y = 0; y < kSide; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rows[y % 6].begin(), rows[y % 6].end());
+    }
+    const Bytes png = PngBytes::Start(kSide, kSide, 1, 0).Idat(Zlib(raw)).Iend().bytes();
+    raw = Bytes();
+    LoadPng(scratch.Write("huge.png", png));
+    Push({0});
+    dll.setalphacolor();
+    Destination page(32, 640, 480);
+    const std::vector<std::uint8_t> before = page.Bytes();
+    dll.Draw(page.Dc(), -7, -5, kSide, kSide);
+    const std::vector<std::uint8_t> after = page.Bytes();
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * 640 + x) * 4;
+            const bool drawnWhite = after[at] == 255 && after[at + 1] == 255 && after[at + 2] == 255;
+            const bool pageShows =
+                std::equal(after.begin() + at, after.begin() + at + 3, before.begin() + at);
+            if (white(x + 7, y + 5))
+                ASSERT_TRUE(drawnWhite) << x << "," << y;
+            else
+                ASSERT_TRUE(pageShows) << x << "," << y;
+        }
     }
 }
 

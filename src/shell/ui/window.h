@@ -13,8 +13,9 @@
 // object's hooks and handlers any more.
 //
 // The windows are Unicode windows, so that the plug-in's own Russian texts show as
-// Russian whatever the system's ANSI code page; texts given as 8-bit strings are the
-// host's, in its ANSI code page (ui/wide_text.h).
+// Russian whatever the system's ANSI code page. Texts given as 8-bit strings are taken in
+// the ANSI code page, as the ANSI calls would take them: the host's texts, and plain
+// ASCII (ui/wide_text.h).
 #include <windows.h>
 
 #include <atomic>

@@ -456,7 +456,9 @@ void ExpectLaidOutAsDesigned(const DialogWindows& dialog) {
         previousId = GetDlgCtrlID(handle);
         // Russian on every system; on a Windows-1251 one the ANSI calls read the same bytes as ever.
         EXPECT_EQ(WideTextOf(handle), control.shown);
-        if (RunsInCodePage(kRussianCodePage)) EXPECT_EQ(TextOf(handle), control.caption);
+        if (RunsInCodePage(kRussianCodePage)) {
+            EXPECT_EQ(TextOf(handle), control.caption);
+        }
         const RECT bounds = DialogWindows::BoundsInParent(handle);
         EXPECT_EQ(bounds.left, control.left);
         EXPECT_EQ(bounds.top, control.top);

@@ -87,8 +87,9 @@ TEST_F(Texts, CyrillicFileNamesLoadSaveAndMakeSprites) {
     dll.SetFile(saved.c_str());
     dll.savescaled();
     ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{HostText(saved)}) << "the path as the host's text";
-    if (RunsInCodePage(kRussianCodePage))
+    if (RunsInCodePage(kRussianCodePage)) {
         EXPECT_NE(boxes.Texts()[0].find(std::wstring(kPictureShown) + L"-2.png"), std::wstring::npos);
+    }
     const Decoded written = DecodeFile(saved);
     ASSERT_TRUE(written.loaded) << "saved under its Cyrillic name";
     EXPECT_EQ(written.width, 6);
@@ -134,7 +135,9 @@ TEST_F(Texts, ACyrillicHotspotNameIsReadShownPostedAndSavedByteForByte) {
     dll.test();
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::wstring>{L"hotspotname " + HostText(kHotspot), HostText(ini)}));
-    if (RunsInCodePage(kRussianCodePage)) EXPECT_EQ(boxes.Texts()[0], L"hotspotname Кнопка");
+    if (RunsInCodePage(kRussianCodePage)) {
+        EXPECT_EQ(boxes.Texts()[0], L"hotspotname Кнопка");
+    }
 
     page->ClearReceived();
     dll.Draw(nullptr, 10, 20, 300, 200);

@@ -60,8 +60,12 @@ TEST_F(ApplicationTest, BoxesShowEachPieceFromItsOwnCodePage) {
     ASSERT_EQ(catcher.Boxes().size(), 1u);
     const std::wstring& shown = catcher.Boxes()[0].text;
     EXPECT_EQ(shown, L"Картинка - " + tevtest::HostText(bytes));
-    if (tevtest::RunsInCodePage(tevtest::kRussianCodePage)) EXPECT_EQ(shown, L"Картинка - Картинка");
-    if (tevtest::RunsInCodePage(tevtest::kWesternCodePage)) EXPECT_EQ(shown, L"Картинка - Êàðòèíêà");
+    if (tevtest::RunsInCodePage(tevtest::kRussianCodePage)) {
+        EXPECT_EQ(shown, L"Картинка - Картинка");
+    }
+    if (tevtest::RunsInCodePage(tevtest::kWesternCodePage)) {
+        EXPECT_EQ(shown, L"Картинка - Êàðòèíêà");
+    }
 }
 
 struct Counter {

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Checks the shipped 32-bit DLL itself, from its PE headers: the export directory
-# (library name, ordinal base, the 24 ordinal/name pairs, no decoration) and the
-# import list (system DLLs only, so it loads on a bare Windows machine).
+# (library name, ordinal base, the 24 ordinal/name pairs, no decoration), the
+# import list (system DLLs only, so it loads on a bare Windows machine) and the
+# version resource (the project's version, which names the package too).
 # Usage: tools/check_dll_binary.sh build/win32/tevpng.dll
 set -euo pipefail
 
 dll=${1:?usage: $0 path/to/tevpng.dll}
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+windres=${WINDRES:-i686-w64-mingw32-windres}
+# The one version: project(tevpng VERSION x.y.z) in CMakeLists.txt, also the package's name.
+version=$(sed -nE 's/^project\(tevpng VERSION ([0-9]+\.[0-9]+\.[0-9]+).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
 
 expected_exports="1 setalphacolor
 2 shide
@@ -78,6 +82,14 @@ check "names carry no decoration" undecorated
 sections=$("$objdump" -h "$dll")
 has_resources() { grep -qE '^ *[0-9]+ \.rsrc ' <<<"$sections"; }
 check "carries a resource section (version information)" has_resources
+
+resources=$("$windres" -i "$dll" -O rc 2>/dev/null || true)
+file_version=$(awk '$1 == "FILEVERSION" {$1 = ""; gsub(/[ \t]/, ""); print; exit}' <<<"$resources")
+version_string=$(sed -nE 's/.*VALUE "FileVersion", "([^"]*)".*/\1/p' <<<"$resources")
+version_matches() {
+    [ -n "$version" ] && [ "$file_version" = "${version//./,},0" ] && [ "$version_string" = "$version.0" ]
+}
+check "version resource $file_version ($version_string) is the package's version $version" version_matches
 
 imports=$(awk '/DLL Name:/ {print toupper($3)}' <<<"$headers" | sort -u)
 bad_imports=""

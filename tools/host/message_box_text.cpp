@@ -8,11 +8,15 @@ namespace {
 BOOL CALLBACK TakeStaticText(HWND child, LPARAM found) {
     char name[16] = {};
     GetClassNameA(child, name, sizeof name);
-    if (lstrcmpiA(name, "Static") != 0) return TRUE;
-    std::string childText = WindowText(child);
-    if (childText.empty()) return TRUE;
-    *reinterpret_cast<std::string*>(found) = childText;
+    if (lstrcmpiA(name, "Static") != 0 || GetWindowTextLengthW(child) == 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
     return FALSE;
+}
+
+HWND MessageTextWindow(HWND box) {
+    HWND found = nullptr;
+    EnumChildWindows(box, TakeStaticText, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 }  // namespace
@@ -24,6 +28,13 @@ std::string WindowText(HWND window) {
     return text;
 }
 
+std::wstring WideWindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
 bool IsDialogClass(HWND window) {
     char name[16] = {};
     GetClassNameA(window, name, sizeof name);
@@ -31,9 +42,13 @@ bool IsDialogClass(HWND window) {
 }
 
 std::string MessageText(HWND box) {
-    std::string text;
-    EnumChildWindows(box, TakeStaticText, reinterpret_cast<LPARAM>(&text));
-    return text;
+    HWND text = MessageTextWindow(box);
+    return text ? WindowText(text) : std::string();
+}
+
+std::wstring WideMessageText(HWND box) {
+    HWND text = MessageTextWindow(box);
+    return text ? WideWindowText(text) : std::wstring();
 }
 
 }  // namespace tevhost

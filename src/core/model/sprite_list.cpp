@@ -6,8 +6,9 @@ namespace tevpng {
 
 namespace {
 
-std::string WithStopNotice(const char* what, const std::string& name) {
-    return std::string(what) + name + "\r\n" + sprite_messages::LoadingStopped;
+// The plug-in's words around the host's file name.
+ShownText WithStopNotice(const char* what, const std::string& name) {
+    return ShownText::Own(what).AddHost(name).AddOwn("\r\n").AddOwn(sprite_messages::LoadingStopped);
 }
 
 }  // namespace
@@ -18,11 +19,11 @@ SpriteListCheck CheckSpriteList(std::string list, std::int32_t frameCount,
     check.remainingList = std::move(list);
     std::string& remaining = check.remainingList;
     if (remaining.empty()) {
-        check.message = sprite_messages::NoPaths;
+        check.message = ShownText::Own(sprite_messages::NoPaths);
         return check;
     }
     if (remaining.back() != '#') {
-        check.message = sprite_messages::NoEndMarker;
+        check.message = ShownText::Own(sprite_messages::NoEndMarker);
         return check;
     }
     while (!remaining.empty()) {
@@ -37,12 +38,12 @@ SpriteListCheck CheckSpriteList(std::string list, std::int32_t frameCount,
         }
     }
     if (static_cast<std::int64_t>(check.names.size()) != frameCount) {
-        check.message = sprite_messages::CountMismatch;
+        check.message = ShownText::Own(sprite_messages::CountMismatch);
     }
     return check;
 }
 
-std::string SpriteLoadFailedMessage(const std::string& name) {
+ShownText SpriteLoadFailedMessage(const std::string& name) {
     return WithStopNotice(sprite_messages::LoadFailed, name);
 }
 

@@ -100,19 +100,19 @@ inline Selection SelectInto(HDC dc, HGDIOBJ object) {
     return Selection({dc, SelectObject(dc, object)});
 }
 
-// RegisterClassA, given back with UnregisterClassA.
+// RegisterClassW (a class of Unicode windows), given back with UnregisterClassW.
 struct WindowClassTraits {
     struct Value {
-        std::string name;
+        std::wstring name;
         HINSTANCE instance = nullptr;
     };
     static bool IsValid(const Value& v) { return v.instance != nullptr; }
-    static void Close(const Value& v) { UnregisterClassA(v.name.c_str(), v.instance); }
+    static void Close(const Value& v) { UnregisterClassW(v.name.c_str(), v.instance); }
 };
 using WindowClassRegistration = UniqueResource<WindowClassTraits>;
-// Empty when RegisterClassA fails.
-inline WindowClassRegistration RegisterWindowClass(const WNDCLASSA& windowClass) {
-    if (!RegisterClassA(&windowClass)) return WindowClassRegistration();
+// Empty when RegisterClassW fails.
+inline WindowClassRegistration RegisterWindowClass(const WNDCLASSW& windowClass) {
+    if (!RegisterClassW(&windowClass)) return WindowClassRegistration();
     return WindowClassRegistration({windowClass.lpszClassName, windowClass.hInstance});
 }
 

@@ -1,12 +1,15 @@
 #include "dialog/settings_dialog.h"
 
 #include "settings/settings_file.h"
+#include "ui/wide_text.h"
 
 namespace tevpng::dialog {
 
 namespace {
 
-// The form's texts, as the Windows-1251 bytes its users read.
+// The form's texts, as the Windows-1251 bytes its users read; the labels convert them
+// from that code page, so they read as Russian on every system. The form's and the
+// buttons' captions are plain ASCII, the same in every code page.
 namespace captions {
 // "Имя Hotspot" - hotspot name
 constexpr char HotspotName[] = "\xC8\xEC\xFF Hotspot";
@@ -97,7 +100,8 @@ void BuildControls(Form2& form) {
     }
     const std::shared_ptr<ui::Panel>& top = form.TopPanel;
     for (const LabelPlacement& placement : kLabels) {
-        auto label = ui::Label::Create(top, placement.caption, placement.left, placement.top);
+        auto label =
+            ui::Label::Create(top, ui::WideFromOwnText(placement.caption), placement.left, placement.top);
         label->SetFontHeight(placement.fontHeight);
         form.*placement.label = std::move(label);
     }

@@ -56,7 +56,7 @@ void ResizePng(Plugin& plugin) {
 void SaveScaled(Plugin& plugin) {
     if (!Bound(plugin)) return;
     const std::string path = plugin.State.Params.CurrentFile();  // the box's loop may run a SetFile
-    ui::ShowMessage(path);
+    ui::ShowMessage(ShownText::Host(path));
     plugin.State.Images.CurrentImage->SaveFile(path);
 }
 
@@ -86,8 +86,8 @@ void ShowOrHide(Plugin& plugin) {
 
 void ShowSettingsTest(Plugin& plugin) {
     const PluginSettings& settings = plugin.State.Settings;
-    ui::ShowMessage("hotspotname " + settings.HotspotName);
-    ui::ShowMessage(settings.SettingsPath);
+    ui::ShowMessage(ShownText::Own("hotspotname ").AddHost(settings.HotspotName));
+    ui::ShowMessage(ShownText::Host(settings.SettingsPath));
 }
 
 void MakeSprite(Plugin& plugin) {

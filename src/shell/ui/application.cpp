@@ -1,7 +1,8 @@
 #include "ui/application.h"
 
-#include "ui/controls.h"
 #include "base/floating_point.h"
+#include "ui/controls.h"
+#include "ui/wide_text.h"
 
 namespace tevpng::ui {
 
@@ -22,13 +23,16 @@ void ReleaseApplicationWindow() { LibraryWindow().reset(); }
 
 std::shared_ptr<AppWindow> CreateLibraryApplicationWindow() { return AppWindow::Create(kLibraryCaption); }
 
-int ShowMessage(const std::string& text) {
+int ShowMessage(const ShownText& text) {
     const auto application = ApplicationWindow();
     HWND owner = application ? application->HandleIfMade() : nullptr;
-    const std::string title = application ? application->Text() : std::string();
+    const std::wstring title = application ? application->WideText() : std::wstring();
+    const std::wstring shown = WideFromShownText(text);
     // The box's modal loop repaints the host's windows.
     CallerFloatingPoint hostState;
-    return MessageBoxA(owner, text.c_str(), title.c_str(), kMessageBoxStyle);
+    return MessageBoxW(owner, shown.c_str(), title.c_str(), kMessageBoxStyle);
 }
+
+int ShowMessage(const char* ownText) { return ShowMessage(ShownText::Own(ownText)); }
 
 }  // namespace tevpng::ui

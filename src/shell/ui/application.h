@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "model/shown_text.h"
+
 namespace tevpng::ui {
 
 class AppWindow;
@@ -22,7 +24,10 @@ std::shared_ptr<AppWindow> CreateLibraryApplicationWindow();
 
 // Shows `text` in a message box owned by the library-wide application window and
 // titled with its caption (no owner and an empty title without one); waits for the user.
-int ShowMessage(const std::string& text);
+// Drawn through the wide-character call, each piece converted from its own code page.
+int ShowMessage(const ShownText& text);
+// The plug-in's own words alone.
+int ShowMessage(const char* ownText);
 
 // Used by AppWindow::Create for the first application window, and by Shutdown.
 void AdoptApplicationWindow(std::shared_ptr<AppWindow> window);

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include "ui/application.h"
+#include "ui/wide_text.h"
 
 namespace tevpng::ui {
 
@@ -24,7 +25,7 @@ HBRUSH SystemBrush(int colorIndex) { return reinterpret_cast<HBRUSH>(static_cast
 // ---- application window and form -----------------------------------------
 
 AppWindow::AppWindow(const std::string& caption)
-    : Window(nullptr, {"App",
+    : Window(nullptr, {L"App",
                        false,
                        false,
                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
@@ -45,7 +46,7 @@ std::shared_ptr<AppWindow> AppWindow::Create(const std::string& caption) {
 }
 
 Form::Form(const std::shared_ptr<Window>& owner, const std::string& caption)
-    : Window(owner, {"Form",
+    : Window(owner, {L"Form",
                      false,
                      false,
                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
@@ -61,8 +62,8 @@ std::shared_ptr<Form> Form::Create(const std::shared_ptr<Window>& owner, const s
 
 // ---- label ---------------------------------------------------------------
 
-Label::Label(const std::shared_ptr<Window>& parent, const std::string& text, int left, int top)
-    : Window(parent, {"STATIC",
+Label::Label(const std::shared_ptr<Window>& parent, const std::wstring& text, int left, int top)
+    : Window(parent, {L"STATIC",
                       true,
                       true,
                       kControl | SS_LEFT | SS_NOPREFIX,
@@ -74,6 +75,11 @@ Label::Label(const std::shared_ptr<Window>& parent, const std::string& text, int
 
 std::shared_ptr<Label> Label::Create(const std::shared_ptr<Window>& parent, const std::string& text, int left,
                                      int top) {
+    return Create(parent, WideFromHostText(text), left, top);
+}
+
+std::shared_ptr<Label> Label::Create(const std::shared_ptr<Window>& parent, const std::wstring& text,
+                                     int left, int top) {
     auto label = MakeWindow<Label>(parent, text, left, top);
     AdoptControl(label);
     return label;
@@ -91,10 +97,10 @@ void Label::AdjustSize() {
     if (!screen) return;
     const HDC dc = screen.Get().dc;
     const win32::Selection font = win32::SelectInto(dc, FontObject());
-    const std::string text = Text();
+    const std::wstring text = WideText();
     RECT extent{0, 0, 0, 0};
     // An empty label keeps the height of one line of its font.
-    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &extent,
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &extent,
               DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
     SetSize(text.empty() ? 0 : extent.right, extent.bottom);
 }
@@ -103,7 +109,7 @@ void Label::AdjustSize() {
 
 Button::Button(const std::shared_ptr<Window>& parent, const std::string& caption)
     : Window(parent,
-             {"BUTTON", true, true, kControl | WS_TABSTOP | BS_PUSHBUTTON, 0, {0, 0, 75, 22}, nullptr}) {
+             {L"BUTTON", true, true, kControl | WS_TABSTOP | BS_PUSHBUTTON, 0, {0, 0, 75, 22}, nullptr}) {
     SetText(caption);
 }
 
@@ -121,7 +127,7 @@ bool Button::HandleNotification(WORD code) {
 
 CheckBox::CheckBox(const std::shared_ptr<Window>& parent, const std::string& caption)
     : Window(parent,
-             {"BUTTON", true, true, kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 0, {0, 0, 97, 17}, nullptr}) {
+             {L"BUTTON", true, true, kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 0, {0, 0, 97, 17}, nullptr}) {
     SetText(caption);
 }
 
@@ -159,7 +165,7 @@ void CheckBox::HandleDestroying() {
 // ---- edit box ------------------------------------------------------------
 
 EditBox::EditBox(const std::shared_ptr<Window>& parent, const std::string& text)
-    : Window(parent, {"EDIT",
+    : Window(parent, {L"EDIT",
                       true,
                       true,
                       kControl | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL,
@@ -191,10 +197,13 @@ bool EditBox::HandleControlColor(HDC dc, LRESULT& brush) {
 // ---- panel ---------------------------------------------------------------
 
 Panel::Panel(const std::shared_ptr<Window>& parent)
-    : Window(
-          parent,
-          {"STATIC", true, true, kControl | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, {0, 0, 185, 41}, nullptr}) {
-}
+    : Window(parent, {L"STATIC",
+                      true,
+                      true,
+                      kControl | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                      0,
+                      {0, 0, 185, 41},
+                      nullptr}) {}
 
 std::shared_ptr<Panel> Panel::Create(const std::shared_ptr<Window>& parent) {
     auto panel = MakeWindow<Panel>(parent);

@@ -31,16 +31,19 @@ protected:
 };
 
 // Static text ("STATIC"). With auto size on (the default) it takes the size of
-// its text, measured with DrawTextA in its font, whenever the text or font changes.
+// its text, measured with DrawTextW in its font, whenever the text or font changes.
 class Label : public Window {
 public:
+    // A text in the host's ANSI code page, or a wide one.
     static std::shared_ptr<Label> Create(const std::shared_ptr<Window>& parent, const std::string& text,
+                                         int left = 0, int top = 0);
+    static std::shared_ptr<Label> Create(const std::shared_ptr<Window>& parent, const std::wstring& text,
                                          int left = 0, int top = 0);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
 
 protected:
-    Label(const std::shared_ptr<Window>& parent, const std::string& text, int left, int top);
+    Label(const std::shared_ptr<Window>& parent, const std::wstring& text, int left, int top);
     void TextChanged() override { AdjustSize(); }
     void FontChanged() override { AdjustSize(); }
 

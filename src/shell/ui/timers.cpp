@@ -14,7 +14,7 @@ namespace tevpng::ui {
 
 namespace {
 
-constexpr char kTimerWindowClass[] = "TimerWindow";
+constexpr wchar_t kTimerWindowClass[] = L"TimerWindow";
 
 std::vector<WindowTimer*>& WindowTimers() {
     static Immortal<std::vector<WindowTimer*>> timers;
@@ -28,8 +28,8 @@ win32::WindowHandle& TimerWindow() {
 
 HWND MakeTimerWindow() {
     win32::WindowHandle& window = TimerWindow();
-    if (!window && EnsureWindowClass(kTimerWindowClass, &DefWindowProcA, nullptr))
-        window.Reset(CreateWindowExA(0, kTimerWindowClass, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+    if (!window && EnsureWindowClass(kTimerWindowClass, &DefWindowProcW, nullptr))
+        window.Reset(CreateWindowExW(0, kTimerWindowClass, L"", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                      ModuleInstance(), nullptr));
     return window.Get();
 }

@@ -6,6 +6,7 @@
 #include "base/floating_point.h"
 #include "base/immortal.h"
 #include "ui/module_instance.h"
+#include "ui/wide_text.h"
 #include "ui/window_class.h"
 
 namespace tevpng::ui {
@@ -89,7 +90,7 @@ HWND Window::Handle() {
         return nullptr;
 
     HMENU id = kind_.childControl ? reinterpret_cast<HMENU>(NextControlId()) : nullptr;
-    HWND window = CreateWindowExA(exStyle_, kind_.className, text_.c_str(), style_, bounds_.left, bounds_.top,
+    HWND window = CreateWindowExW(exStyle_, kind_.className, text_.c_str(), style_, bounds_.left, bounds_.top,
                                   bounds_.right - bounds_.left, bounds_.bottom - bounds_.top, parentHandle,
                                   id, ModuleInstance(), kind_.systemClass ? nullptr : this);
     if (!window) return nullptr;
@@ -132,18 +133,19 @@ void Window::Attach(HWND window) {
     handle_ = window;
     SetPropA(window, PropertyName(), this);
     LiveWindows().push_back(this);
+    // Subclassed through the wide call, so the control stays a Unicode window.
     if (kind_.systemClass)
         originalProc_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
 }
 
 void Window::Detach() {
     if (!handle_) return;
     HWND window = handle_.exchange(nullptr);
     RemovePropA(window, PropertyName());
-    const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+    const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
     if (originalProc_ && current == &WindowProc)
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc_));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc_));
     originalProc_ = nullptr;
     Forget(this);
 }
@@ -173,7 +175,7 @@ void Window::DestroyEveryWindow() {
         window->Detach();
         window->destroyed_ = true;
         if (!window->kind_.systemClass)
-            SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcA));
+            SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcW));
     }
 }
 
@@ -185,11 +187,11 @@ LRESULT CALLBACK Window::WindowProc(HWND handle, UINT id, WPARAM wParam, LPARAM 
     // The host's message loop dispatches here in the host's floating-point state.
     FloatingPointGuard floatingPoint;
     if (id == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         if (auto* window = static_cast<Window*>(create->lpCreateParams)) window->Attach(handle);
     }
     auto* window = static_cast<Window*>(GetPropA(handle, PropertyName()));
-    if (!window) return DefWindowProcA(handle, id, wParam, lParam);
+    if (!window) return DefWindowProcW(handle, id, wParam, lParam);
     // Kept alive until the message is dispatched, whatever its handlers release.
     std::shared_ptr<Window> keep = window->weak_from_this().lock();
     Message message{id, wParam, lParam};
@@ -252,12 +254,12 @@ bool Window::HandleMessage(Message& message) {
     return false;
 }
 
-void Window::HandleDestroying() { text_ = Text(); }
+void Window::HandleDestroying() { text_ = WideText(); }
 
 LRESULT Window::DefaultProcessing(const Message& message) {
     if (originalProc_)
-        return CallWindowProcA(originalProc_, handle_, message.id, message.wParam, message.lParam);
-    return DefWindowProcA(handle_, message.id, message.wParam, message.lParam);
+        return CallWindowProcW(originalProc_, handle_, message.id, message.wParam, message.lParam);
+    return DefWindowProcW(handle_, message.id, message.wParam, message.lParam);
 }
 
 void Window::Paint() {
@@ -480,21 +482,25 @@ void Window::RemoveCloseCommand() {
 
 // ---- text and font ---------------------------------------------------------
 
-std::string Window::Text() const {
+std::string Window::Text() const { return HostTextFromWide(WideText()); }
+
+std::wstring Window::WideText() const {
     if (!handle_) return text_;
-    const int length = GetWindowTextLengthA(handle_);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(handle_, text.data(), length + 1)));
+    const int length = GetWindowTextLengthW(handle_);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(handle_, text.data(), length + 1)));
     return text;
 }
 
-void Window::SetText(const std::string& text) {
+void Window::SetText(const std::string& text) { SetText(WideFromHostText(text)); }
+
+void Window::SetText(const std::wstring& text) {
     text_ = text;
     if (handle_) {
         // The text a window already shows is not sent again: for a label a change is a round
         // of system calls (the text, its measure, the new size), which loadpng paid every load.
-        if (Text() == text) return;
-        SendMessageA(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.c_str()));
+        if (WideText() == text) return;
+        SendMessageW(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.c_str()));
     }
     TextChanged();
 }

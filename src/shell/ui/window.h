@@ -11,6 +11,11 @@
 // destruction of a parent or owner) runs the hooks for WM_DESTROY; dropping the
 // last reference while the window exists destroys it without calling the
 // object's hooks and handlers any more.
+//
+// The windows are Unicode windows, so that the plug-in's own Russian texts show as
+// Russian whatever the system's ANSI code page. Texts given as 8-bit strings are taken in
+// the ANSI code page, as the ANSI calls would take them: the host's texts, and plain
+// ASCII (ui/wide_text.h).
 #include <windows.h>
 
 #include <atomic>
@@ -115,8 +120,12 @@ public:
     // Deletes Close from the system menu, which also disables the caption's close button.
     void RemoveCloseCommand();
 
+    // The text in the host's ANSI code page, and as it is.
     std::string Text() const;
+    std::wstring WideText() const;
+    // A text in the host's ANSI code page, or a wide one.
     void SetText(const std::string& text);
+    void SetText(const std::wstring& text);
     const FontSpec& Font() const { return font_; }
     void SetFont(const FontSpec& font);
     void SetFontFace(const std::string& face);
@@ -156,7 +165,7 @@ public:
 protected:
     // What distinguishes the kinds of windows.
     struct Kind {
-        const char* className;
+        const wchar_t* className;
         bool systemClass;   // a system control class ("STATIC", "BUTTON", "EDIT"), subclassed when made
         bool childControl;  // a WS_CHILD control, made when its parent is made
         DWORD style;
@@ -217,7 +226,7 @@ private:
     DWORD style_;
     DWORD exStyle_;
     RECT bounds_;
-    std::string text_;
+    std::wstring text_;
     FontSpec font_;
     win32::FontHandle fontObject_;
     int alpha_ = 255;

@@ -17,11 +17,11 @@ std::vector<win32::WindowClassRegistration>& Registrations() {
 
 }  // namespace
 
-bool EnsureWindowClass(const char* name, WNDPROC procedure, HBRUSH background) {
+bool EnsureWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background) {
     HINSTANCE instance = ModuleInstance();
-    WNDCLASSA existing{};
-    if (GetClassInfoA(instance, name, &existing)) return true;
-    WNDCLASSA windowClass{};
+    WNDCLASSW existing{};
+    if (GetClassInfoW(instance, name, &existing)) return true;
+    WNDCLASSW windowClass{};
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "code_pages.h"
 #include "plugin_session.h"
 
 namespace tevtest {
@@ -157,8 +158,8 @@ TEST_F(Commands, SaveShowsThePathBeforeWritingTheFile) {
     boxes.OnBox(nullptr);
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, path);
-    EXPECT_EQ(boxes.Boxes()[0].title, "tarnwick");
+    EXPECT_EQ(boxes.Boxes()[0].text, HostText(path));
+    EXPECT_EQ(boxes.Boxes()[0].title, L"tarnwick");
     EXPECT_EQ(TextOf(boxes.Boxes()[0].owner), "tarnwick");
     EXPECT_FALSE(existedWhileShown);
     const Decoded saved = DecodeFile(path);
@@ -179,7 +180,7 @@ TEST_F(Commands, SaveToAPlaceThatCannotBeWrittenStillShowsThePath) {
     const std::string path = scratch.Path() + "no such directory\\x.png";
     dll.SetFile(path.c_str());
     dll.savescaled();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{path});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{HostText(path)});
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(Current().width, 30) << "the image is untouched";
 }
@@ -207,7 +208,7 @@ TEST_F(Commands, SetAlphaColorChangesOnlyTheKeyOfOpaqueImages) {
 
 TEST_F(Commands, TestWithNoHotspotNameShowsTheBareLabel) {
     dll.test();
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"hotspotname ", TempIni()}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"hotspotname ", HostText(TempIni())}));
 }
 
 // loadalpha paints on the display window itself: with no capture made yet there

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "code_pages.h"
 #include "dialog_driver.h"
 #include "dib_surface.h"
 #include "files.h"
@@ -86,11 +87,11 @@ protected:
     }
 
     // The hotspot name the plug-in holds in memory, as its `test` command shows it.
-    std::string HotspotNameInMemory() {
+    std::wstring HotspotNameInMemory() {
         MessageBoxCatcher catcher;
         dll_.test();
         const auto texts = catcher.Texts();
-        return texts.empty() ? std::string("(no message)") : texts[0];
+        return texts.empty() ? std::wstring(L"(no message)") : texts[0];
     }
 
     PluginDll dll_;
@@ -120,7 +121,7 @@ TEST_P(DialogOk, StoresTheCheckBoxAndTheNameAsTyped) {
               }),
               0);
     EXPECT_EQ(ReadFileBytes(TempIni()), c.fileAfter);
-    EXPECT_EQ(HotspotNameInMemory(), "hotspotname " + c.nameInMemory);
+    EXPECT_EQ(HotspotNameInMemory(), L"hotspotname " + HostText(c.nameInMemory));
     EXPECT_FALSE(FileExists(HostIni())) << "only the temporary file is written";
 }
 
@@ -144,7 +145,7 @@ TEST_F(Dialog, CanselWritesNothingButTheTemporaryFileBecomesTheSettings) {
     WriteFileBytes(HostIni(), SettingsText("FromHost", 0));
     auto page = HostPage::TopLevel();
     dll_.SetParentWindow(page->Window());
-    ASSERT_EQ(HotspotNameInMemory(), "hotspotname FromHost");
+    ASSERT_EQ(HotspotNameInMemory(), L"hotspotname FromHost");
     dll_.Draw(nullptr, 10, 20, 300, 200);
     PumpMessagesFor(250);
     ASSERT_EQ(page->Count(kScriptMessage), 0u) << "the host's file has the hotspot off";
@@ -165,7 +166,7 @@ TEST_F(Dialog, CanselWritesNothingButTheTemporaryFileBecomesTheSettings) {
     EXPECT_TRUE(shownChecked);
     EXPECT_EQ(ReadFileBytes(TempIni()), temp);
     EXPECT_EQ(ReadFileBytes(HostIni()), SettingsText("FromHost", 0));
-    EXPECT_EQ(HotspotNameInMemory(), "hotspotname FromTemp");
+    EXPECT_EQ(HotspotNameInMemory(), L"hotspotname FromTemp");
 
     // UseHotspot came from the temporary file too: the script now goes out.
     dll_.Draw(nullptr, 10, 20, 300, 200);
@@ -400,9 +401,9 @@ const ControlLayout kControls[] = {
     {"PluginNameEdit", &DialogWindows::pluginEdit, "tevpng", L"tevpng", 229, 69, 73, 22, 14, true},
 };
 
-HWND LabelWithCaption(const DialogWindows& dialog, const std::string& caption) {
+HWND LabelWithCaption(const DialogWindows& dialog, const std::wstring& caption) {
     for (HWND label : dialog.labels)
-        if (TextOf(label) == caption) return label;
+        if (WideTextOf(label) == caption) return label;
     return nullptr;
 }
 
@@ -448,13 +449,16 @@ void ExpectLaidOutAsDesigned(const DialogWindows& dialog) {
     EXPECT_LT(GetDlgCtrlID(dialog.bottomPanel), previousId) << "bottom panel made first";
     for (const ControlLayout& control : kControls) {
         SCOPED_TRACE(control.what);
-        HWND handle = control.window ? dialog.*control.window : LabelWithCaption(dialog, control.caption);
+        HWND handle = control.window ? dialog.*control.window : LabelWithCaption(dialog, control.shown);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(GetParent(handle), dialog.topPanel);
         EXPECT_GT(GetDlgCtrlID(handle), previousId) << "made in the order of the table";
         previousId = GetDlgCtrlID(handle);
-        EXPECT_EQ(TextOf(handle), control.caption);
+        // Russian on every system; on a Windows-1251 one the ANSI calls read the same bytes as ever.
         EXPECT_EQ(WideTextOf(handle), control.shown);
+        if (RunsInCodePage(kRussianCodePage)) {
+            EXPECT_EQ(TextOf(handle), control.caption);
+        }
         const RECT bounds = DialogWindows::BoundsInParent(handle);
         EXPECT_EQ(bounds.left, control.left);
         EXPECT_EQ(bounds.top, control.top);
@@ -476,8 +480,6 @@ void ExpectLaidOutAsDesigned(const DialogWindows& dialog) {
 }
 
 TEST_F(Dialog, FormIsLaidOutAsDesigned) {
-    ASSERT_EQ(GetACP(), 1251u)
-        << "the captions are Windows-1251: the tests run with a Russian ANSI code page";
     RunDialog([&](const DialogWindows& dialog) {
         ExpectLaidOutAsDesigned(dialog);
         Click(dialog.cansel);

@@ -193,8 +193,8 @@ TEST_F(DisplayWindow, MouseButtonPressesShowHhh) {
         boxes.Clear();
         SendMessageA(form, press, 0, MAKELPARAM(5, 5));
         ASSERT_EQ(boxes.Boxes().size(), 1u) << press;
-        EXPECT_EQ(boxes.Boxes()[0].text, "hhh");
-        EXPECT_EQ(boxes.Boxes()[0].title, "tarnwick");
+        EXPECT_EQ(boxes.Boxes()[0].text, L"hhh");
+        EXPECT_EQ(boxes.Boxes()[0].title, L"tarnwick");
     }
     boxes.Clear();
     for (UINT other : {WM_LBUTTONUP, WM_RBUTTONUP, WM_MOUSEMOVE})

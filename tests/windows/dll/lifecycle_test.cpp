@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "code_pages.h"
 #include "dib_surface.h"
 #include "files.h"
 #include "host_page.h"
@@ -27,7 +28,9 @@ protected:
     void SetUp() override { RemoveSettingsFiles(); }
     void TearDown() override { RemoveSettingsFiles(); }
 
-    static std::string TempIni(const std::string& module = "tevpng") { return TempDirectory() + module + ".ini"; }
+    static std::string TempIni(const std::string& module = "tevpng") {
+        return TempDirectory() + module + ".ini";
+    }
     static std::string HostIni(const std::string& module = "tevpng") {
         return PluginDll::TestProgramDirectory() + module + ".ini";
     }
@@ -41,7 +44,7 @@ protected:
         return "[setting]\r\nusehot=" + std::to_string(useHot) + "\r\nhot=" + hot + "\r\n";
     }
     // What the `test` command shows: the hotspot name line and the settings path.
-    static std::vector<std::string> TestBoxes(PluginDll& dll) {
+    static std::vector<std::wstring> TestBoxes(PluginDll& dll) {
         MessageBoxCatcher catcher;
         dll.test();
         return catcher.Texts();
@@ -60,7 +63,7 @@ TEST_F(Lifecycle, LoadMakesTheTarnwickWindowAndUnloadTakesItAway) {
     dll->test();
     ASSERT_EQ(catcher.Boxes().size(), 2u);
     EXPECT_EQ(catcher.Boxes()[0].owner, apps[0]);
-    EXPECT_EQ(catcher.Boxes()[0].title, "tarnwick");
+    EXPECT_EQ(catcher.Boxes()[0].title, L"tarnwick");
 
     dll.reset();
     EXPECT_TRUE(ThreadWindows("App").empty());
@@ -86,7 +89,7 @@ TEST_F(Lifecycle, EmbeddedPageReadsTheTemporarySettingsFile) {
     PluginDll dll;
     auto page = HostPage::ChildOfParent();
     dll.SetParentWindow(page->Window());
-    EXPECT_EQ(TestBoxes(dll), (std::vector<std::string>{"hotspotname FromTemp", TempIni()}));
+    EXPECT_EQ(TestBoxes(dll), (std::vector<std::wstring>{L"hotspotname FromTemp", HostText(TempIni())}));
     EXPECT_EQ(ReadFileBytes(HostIni()), SettingsText("FromHost", 1)) << "host file untouched";
 }
 
@@ -98,7 +101,7 @@ TEST_F(Lifecycle, TopLevelPageCopiesTheTemporaryFileNextToTheHostFirst) {
     auto page = HostPage::TopLevel();
     dll.SetParentWindow(page->Window());
     EXPECT_EQ(ReadFileBytes(HostIni()), temp);
-    EXPECT_EQ(TestBoxes(dll), (std::vector<std::string>{"hotspotname FromTemp", HostIni()}));
+    EXPECT_EQ(TestBoxes(dll), (std::vector<std::wstring>{L"hotspotname FromTemp", HostText(HostIni())}));
 }
 
 TEST_F(Lifecycle, TopLevelPageWithoutTemporaryFileReadsTheHostFileUnchanged) {
@@ -107,7 +110,7 @@ TEST_F(Lifecycle, TopLevelPageWithoutTemporaryFileReadsTheHostFileUnchanged) {
     auto page = HostPage::TopLevel();
     dll.SetParentWindow(page->Window());
     EXPECT_EQ(ReadFileBytes(HostIni()), SettingsText("FromHost", 1));
-    EXPECT_EQ(TestBoxes(dll), (std::vector<std::string>{"hotspotname FromHost", HostIni()}));
+    EXPECT_EQ(TestBoxes(dll), (std::vector<std::wstring>{L"hotspotname FromHost", HostText(HostIni())}));
 }
 
 TEST_F(Lifecycle, SecondBindingSwitchesTheSettingsFileWithTheNewPage) {
@@ -116,9 +119,9 @@ TEST_F(Lifecycle, SecondBindingSwitchesTheSettingsFileWithTheNewPage) {
     auto child = HostPage::ChildOfParent();
     auto topLevel = HostPage::TopLevel();
     dll.SetParentWindow(child->Window());
-    EXPECT_EQ(TestBoxes(dll)[1], TempIni());
+    EXPECT_EQ(TestBoxes(dll)[1], HostText(TempIni()));
     dll.SetParentWindow(topLevel->Window());
-    EXPECT_EQ(TestBoxes(dll)[1], HostIni());
+    EXPECT_EQ(TestBoxes(dll)[1], HostText(HostIni()));
     EXPECT_EQ(ThreadWindows("Form").size(), 1u);
 }
 
@@ -131,7 +134,7 @@ TEST_F(Lifecycle, DllNamedWithTwoDotsUsesTheNameBeforeTheFirstDot) {
         ASSERT_TRUE(dll.Loaded());
         auto page = HostPage::ChildOfParent();
         dll.SetParentWindow(page->Window());
-        EXPECT_EQ(TestBoxes(dll), (std::vector<std::string>{"hotspotname FromA", TempIni("a")}));
+        EXPECT_EQ(TestBoxes(dll), (std::vector<std::wstring>{L"hotspotname FromA", HostText(TempIni("a"))}));
     }
     DeleteFileA(copy.c_str());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "hostile_pngs.h"
 #include "plugin_session.h"
 
@@ -133,12 +134,11 @@ TEST_F(Robustness, MakeSpriteWithABadFrameReportsItAndLeavesNoSprite) {
             continue;
         }
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        const std::string& text = boxes.Boxes()[0].text;
+        const std::wstring& text = boxes.Boxes()[0].text;
         // "Неудача загрузки..." for a file that is there, "Ненайден файл..." for one that is not.
-        const std::string expectedStart =
-            file.written ? "\xCD\xE5\xF3\xE4\xE0\xF7\xE0" : "\xCD\xE5\xED\xE0\xE9\xE4\xE5\xED";
-        EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart) << text;
-        EXPECT_NE(text.find(bad + "\r\n"), std::string::npos) << text;
+        const std::wstring expectedStart = file.written ? L"Неудача" : L"Ненайден";
+        EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+        EXPECT_NE(text.find(HostText(bad) + L"\r\n"), std::wstring::npos);
         EXPECT_EQ(DrawOnto(4, 4, 0, 0, kPage)->Pixel(1, 1) & 0xFFFFFF, 0xFAFAFAu) << "no sprite";
     }
 }

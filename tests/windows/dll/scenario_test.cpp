@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "code_pages.h"
 #include "plugin_session.h"
 
 namespace tevtest {
@@ -82,7 +83,7 @@ TEST_F(HostSession, LoadScaleDrawSaveReloadAnimate) {
     const std::string saved = scratch.Name("scaled.png");
     dll.SetFile(saved.c_str());
     dll.savescaled();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{saved});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{HostText(saved)});
     const Decoded scaled = DecodeFile(saved);
     ASSERT_TRUE(scaled.loaded);
     ASSERT_EQ(scaled.width, 80);

@@ -1,5 +1,5 @@
 // Sprites through the exports: makesprite's list checks with their exact
-// Windows-1251 messages, the consumed file list, spriteanim, setcurframe and
+// Russian messages, the consumed file list, spriteanim, setcurframe and
 // which image Draw paints. Every image here is one solid colour, so the colour
 // Draw leaves at the drawing position tells which image it painted.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "plugin_session.h"
 
 namespace tevtest {
@@ -16,22 +17,18 @@ namespace {
 
 constexpr std::uint32_t kPage = 0x00102030;
 
-// The system's texts, byte for byte as users have always seen them.
-const std::string kCountBelowOne = "\xCA\xEE\xEB\xE8\xF7\xE5\xF1\xE2\xEE \xF1\xEF\xF0\xE0\xE9\xF2\xEE\xE2 0";
-const std::string kNoPaths = "\xCD\xE5\xF2 \xEF\xF3\xF2\xE5\xE9 \xEA \xF4\xE0\xE9\xEB\xE0\xEC ";
-const std::string kNoEndMarker = "\xCD\xE5\xF2 \xEC\xE0\xF0\xEA\xE5\xF0\xE0 \xEA\xEE\xED\xF6\xE0 - # ";
-const std::string kCountMismatch =
-    "\xCA\xEE\xEB\xE8\xF7\xE5\xF1\xF2\xE2\xEE \xEA\xE0\xE4\xF0\xEE\xE2 \xF1\xEF\xF0\xE0\xE9\xF2\xE0 \xED\xE5 "
-    "\xF1\xEE\xEE\xF2\xE2\xE5\xF2\xF1\xF2\xE2\xF3\xE5\xF2 \xF3\xEA\xE0\xE7\xE0\xED\xED\xEE\xEC\xF3";
-const std::string kLoadingStopped = "\xE7\xE0\xE3\xF0\xF3\xEA\xE0 \xEF\xF0\xE5\xEA\xF0\xE0\xF9\xE5\xED\xE0";
-std::string NotFound(const std::string& name) {
-    return "\xCD\xE5\xED\xE0\xE9\xE4\xE5\xED \xF4\xE0\xE9\xEB \xF1\xEF\xF0\xE0\xE9\xF2\xE0 - " + name +
-           "\r\n" + kLoadingStopped;
+// The messages as users read them on every system; the file names in them are the host's
+// text, shown from its ANSI code page.
+const std::wstring kCountBelowOne = L"Количесво спрайтов 0";
+const std::wstring kNoPaths = L"Нет путей к файлам ";
+const std::wstring kNoEndMarker = L"Нет маркера конца - # ";
+const std::wstring kCountMismatch = L"Количество кадров спрайта не соответствует указанному";
+const std::wstring kLoadingStopped = L"загрука прекращена";
+std::wstring NotFound(const std::string& name) {
+    return L"Ненайден файл спрайта - " + HostText(name) + L"\r\n" + kLoadingStopped;
 }
-std::string LoadFailed(const std::string& name) {
-    return "\xCD\xE5\xF3\xE4\xE0\xF7\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8 \xF4\xE0\xE9\xEB\xE0 "
-           "\xF1\xEF\xF0\xE0\xE9\xF2\xE0 - " +
-           name + "\r\n" + kLoadingStopped;
+std::wstring LoadFailed(const std::string& name) {
+    return L"Неудача загрузки файла спрайта - " + HostText(name) + L"\r\n" + kLoadingStopped;
 }
 
 const Rgb kCurrentColour{250, 250, 250};
@@ -85,7 +82,7 @@ struct ListCase {
     const char* label;
     std::function<std::string(const std::string (&frames)[4], ScratchDirectory&)> list;
     std::int32_t count;
-    std::function<std::string(const std::string&)> message;    // from the list
+    std::function<std::wstring(const std::string&)> message;   // from the list
     std::function<std::string(const std::string&)> remaining;  // CurrentFile afterwards, from the list
 };
 
@@ -103,7 +100,7 @@ TEST_P(SpriteListFailures, ShowTheirMessageAndLeaveNoSprite) {
     MakeSprite(list, c.count);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, c.message(list));
-    EXPECT_EQ(boxes.Boxes()[0].title, "tarnwick");
+    EXPECT_EQ(boxes.Boxes()[0].title, L"tarnwick");
     EXPECT_EQ(TextOf(boxes.Boxes()[0].owner), "tarnwick");
     EXPECT_EQ(std::string(dll.GetFile()), c.remaining(list));
     EXPECT_EQ(Painted(), CurrentImage()) << "FrameCount is 0: Draw paints the current image";
@@ -162,7 +159,7 @@ TEST_F(Sprites, CountBelowOneKeepsTheEarlierSprite) {
     SetCurFrame(1);
     for (std::int32_t count : {0, -1, INT32_MIN}) {
         MakeSprite(List(3), count);
-        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kCountBelowOne}) << count;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{kCountBelowOne}) << count;
         EXPECT_EQ(std::string(dll.GetFile()), List(3)) << "nothing is consumed";
         EXPECT_EQ(Painted(), Frame(1));
     }

@@ -16,8 +16,8 @@ TEST(TestSupport, MessageBoxesAreRecordedAndClosed) {
     EXPECT_EQ(result, IDOK);
     ASSERT_EQ(catcher.Boxes().size(), 1u);
     EXPECT_EQ(catcher.Boxes()[0].owner, page->Window());
-    EXPECT_EQ(catcher.Boxes()[0].title, "the title");
-    EXPECT_EQ(catcher.Boxes()[0].text, "the text");
+    EXPECT_EQ(catcher.Boxes()[0].title, L"the title");
+    EXPECT_EQ(catcher.Boxes()[0].text, L"the text");
 }
 
 TEST(TestSupport, HostPagesRecordPostedScriptText) {

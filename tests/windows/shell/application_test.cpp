@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "code_pages.h"
 #include "host_page.h"
 #include "message_box_catcher.h"
 #include "ui/controls.h"
@@ -34,8 +35,8 @@ TEST_F(ApplicationTest, TheFirstApplicationWindowOwnsAndTitlesMessageBoxes) {
     EXPECT_EQ(ShowMessage("hhh"), IDOK);
     ASSERT_EQ(catcher.Boxes().size(), 1u);
     EXPECT_EQ(catcher.Boxes()[0].owner, library->HandleIfMade());
-    EXPECT_EQ(catcher.Boxes()[0].title, "tarnwick");
-    EXPECT_EQ(catcher.Boxes()[0].text, "hhh");
+    EXPECT_EQ(catcher.Boxes()[0].title, L"tarnwick");
+    EXPECT_EQ(catcher.Boxes()[0].text, L"hhh");
     EXPECT_EQ(kMessageBoxStyle, 0x10000u);
 }
 
@@ -45,8 +46,26 @@ TEST_F(ApplicationTest, WithoutTheApplicationWindowBoxesHaveNoOwnerAndNoTitle) {
     ShowMessage("form no");
     ASSERT_EQ(catcher.Boxes().size(), 1u);
     EXPECT_EQ(catcher.Boxes()[0].owner, nullptr);
-    EXPECT_EQ(catcher.Boxes()[0].title, "");
-    EXPECT_EQ(catcher.Boxes()[0].text, "form no");
+    EXPECT_EQ(catcher.Boxes()[0].title, L"");
+    EXPECT_EQ(catcher.Boxes()[0].text, L"form no");
+}
+
+// The plug-in's own words are converted from Windows-1251 whatever the system's code page,
+// the host's file name from the system's ANSI code page: the same bytes read differently.
+TEST_F(ApplicationTest, BoxesShowEachPieceFromItsOwnCodePage) {
+    auto library = CreateLibraryApplicationWindow();
+    tevtest::MessageBoxCatcher catcher;
+    const std::string bytes = "\xCA\xE0\xF0\xF2\xE8\xED\xEA\xE0";  // "Картинка" in Windows-1251
+    ShowMessage(ShownText::Own(bytes + " - ").AddHost(bytes));
+    ASSERT_EQ(catcher.Boxes().size(), 1u);
+    const std::wstring& shown = catcher.Boxes()[0].text;
+    EXPECT_EQ(shown, L"Картинка - " + tevtest::HostText(bytes));
+    if (tevtest::RunsInCodePage(tevtest::kRussianCodePage)) {
+        EXPECT_EQ(shown, L"Картинка - Картинка");
+    }
+    if (tevtest::RunsInCodePage(tevtest::kWesternCodePage)) {
+        EXPECT_EQ(shown, L"Картинка - Êàðòèíêà");
+    }
 }
 
 struct Counter {

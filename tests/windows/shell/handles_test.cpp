@@ -41,18 +41,18 @@ TEST(Handles, NoWindowNoTimer) {
 // A class that is registered already cannot be registered again; the failed registration
 // must not take the existing class with it when it goes.
 TEST(Handles, AFailedRegistrationLeavesTheExistingClass) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "TevHandlesTestClass";
-    WNDCLASSA found{};
+    windowClass.lpszClassName = L"TevHandlesTestClass";
+    WNDCLASSW found{};
     {
         WindowClassRegistration first = RegisterWindowClass(windowClass);
         ASSERT_TRUE(first);
         EXPECT_FALSE(RegisterWindowClass(windowClass));
-        EXPECT_TRUE(GetClassInfoA(windowClass.hInstance, windowClass.lpszClassName, &found));
+        EXPECT_TRUE(GetClassInfoW(windowClass.hInstance, windowClass.lpszClassName, &found));
     }
-    EXPECT_FALSE(GetClassInfoA(windowClass.hInstance, windowClass.lpszClassName, &found))
+    EXPECT_FALSE(GetClassInfoW(windowClass.hInstance, windowClass.lpszClassName, &found))
         << "the first registration unregisters the class when it goes";
 }
 

@@ -363,6 +363,50 @@ TEST_F(WindowTest, LabelsResizeToTheirTextWhenTheTextChanges) {
     EXPECT_GT(label->Height(), lineHeight);
 }
 
+SIZE WideTextExtent(HFONT font, const std::wstring& text) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    RECT rect{};
+    DrawTextW(screen, text.c_str(), -1, &rect, DT_CALCRECT | DT_NOPREFIX);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return {rect.right, rect.bottom};
+}
+
+// Windows of the layer are Unicode windows: a wide text shows as it is whatever the
+// system's ANSI code page, and a label takes the size of that text.
+TEST_F(WindowTest, WideTextsShowAsTheyAreOnEveryCodePage) {
+    auto form = Form::Create(app_, "");
+    auto label = Label::Create(form, std::wstring(L"Поддержка событий мышки"), 53, 5);
+    form->Handle();
+    HWND window = label->HandleIfMade();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowUnicode(window));
+    EXPECT_TRUE(IsWindowUnicode(form->HandleIfMade()));
+    wchar_t shown[64] = {};
+    GetWindowTextW(window, shown, 64);
+    EXPECT_STREQ(shown, L"Поддержка событий мышки");
+    EXPECT_EQ(label->WideText(), L"Поддержка событий мышки");
+    const SIZE extent = WideTextExtent(label->FontObject(), L"Поддержка событий мышки");
+    EXPECT_EQ(label->Width(), extent.cx);
+    EXPECT_EQ(label->Height(), extent.cy);
+}
+
+// A host's text goes into a window and comes back in the host's ANSI code page byte for
+// byte: every byte of the upper half as well as plain ASCII.
+TEST_F(WindowTest, HostTextsComeBackWithTheirBytes) {
+    auto form = Form::Create(app_, "");
+    auto edit = EditBox::Create(form, "");
+    form->Handle();
+    std::string bytes;
+    for (int byte = 0x20; byte <= 0xFF; ++byte) bytes += static_cast<char>(byte);
+    edit->SetText(bytes);
+    EXPECT_EQ(edit->Text(), bytes) << "ANSI code page " << GetACP();
+    char shown[512] = {};
+    GetWindowTextA(edit->HandleIfMade(), shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), bytes) << "as the ANSI calls read it";
+}
+
 // Counts WM_SETTEXT sent to one window on this thread, whoever's window procedure it has.
 class SetTextCounter {
 public:

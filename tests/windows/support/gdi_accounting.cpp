@@ -75,6 +75,17 @@ HWND WINAPI CountedCreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR name,
     }
     return window;
 }
+HWND WINAPI CountedCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style, int x, int y,
+                                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                   LPVOID param) {
+    HWND window = CreateWindowExW(exStyle, className, name, style, x, y, width, height, parent, menu, instance,
+                                  param);
+    if (window) {
+        g_ledger.windows.insert(window);
+        ++g_ledger.creations;
+    }
+    return window;
+}
 BOOL WINAPI CountedDestroyWindow(HWND window) {
     g_ledger.windows.erase(window);
     return DestroyWindow(window);
@@ -106,6 +117,8 @@ std::vector<Route> Routes() {
         {"ReleaseDC", reinterpret_cast<void*>(&CountedReleaseDC), reinterpret_cast<void*>(&ReleaseDC)},
         {"CreateWindowExA", reinterpret_cast<void*>(&CountedCreateWindowExA),
          reinterpret_cast<void*>(&CreateWindowExA)},
+        {"CreateWindowExW", reinterpret_cast<void*>(&CountedCreateWindowExW),
+         reinterpret_cast<void*>(&CreateWindowExW)},
         {"DestroyWindow", reinterpret_cast<void*>(&CountedDestroyWindow), reinterpret_cast<void*>(&DestroyWindow)},
     };
 }

@@ -23,7 +23,7 @@ public:
     // Objects made through the routed functions and not given back yet.
     std::size_t LiveGdiObjects() const;  // DCs, bitmaps, fonts, brushes
     std::size_t LiveWindowDcs() const;   // GetDC without ReleaseDC
-    std::size_t LiveWindows() const;     // CreateWindowExA without DestroyWindow
+    std::size_t LiveWindows() const;     // CreateWindowExA/W without DestroyWindow
     // Every creating call seen, so a test can tell that something was drawn.
     std::size_t Creations() const;
 

@@ -7,8 +7,8 @@ namespace tevtest {
 namespace {
 
 using tevhost::IsDialogClass;
-using tevhost::MessageText;
-using tevhost::WindowText;
+using tevhost::WideMessageText;
+using tevhost::WideWindowText;
 
 MessageBoxCatcher* g_active = nullptr;
 
@@ -24,8 +24,8 @@ MessageBoxCatcher::~MessageBoxCatcher() {
     if (g_active == this) g_active = nullptr;
 }
 
-std::vector<std::string> MessageBoxCatcher::Texts() const {
-    std::vector<std::string> texts;
+std::vector<std::wstring> MessageBoxCatcher::Texts() const {
+    std::vector<std::wstring> texts;
     for (const CapturedBox& box : boxes_) texts.push_back(box.text);
     return texts;
 }
@@ -34,7 +34,7 @@ void MessageBoxCatcher::Capture(HWND box) {
     // A box activated again (after another window had focus) is recorded once.
     if (GetPropA(box, "tevtest.captured")) return;
     SetPropA(box, "tevtest.captured", reinterpret_cast<HANDLE>(1));
-    boxes_.push_back({GetWindow(box, GW_OWNER), WindowText(box), MessageText(box)});
+    boxes_.push_back({GetWindow(box, GW_OWNER), WideWindowText(box), WideMessageText(box)});
     if (onBox_) onBox_(boxes_.back());
     // Closing from inside the hook would pull the dialog down mid-creation; the
     // posted OK is handled by the box's own modal loop.

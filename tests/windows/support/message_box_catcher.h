@@ -8,10 +8,11 @@
 
 namespace tevtest {
 
+// Title and text as the box shows them, read through the wide-character calls.
 struct CapturedBox {
     HWND owner;
-    std::string title;
-    std::string text;
+    std::wstring title;
+    std::wstring text;
 };
 
 // While alive, every message box this thread opens is recorded (owner, title,
@@ -27,7 +28,7 @@ public:
     // Runs while each box is open, before it is closed: what the box's caller has
     // done by then is what happened before the box.
     void OnBox(std::function<void(const CapturedBox&)> seen) { onBox_ = std::move(seen); }
-    std::vector<std::string> Texts() const;
+    std::vector<std::wstring> Texts() const;
     void Clear() { boxes_.clear(); }
 
 private:

@@ -1,6 +1,7 @@
 // What a real host does to the plug-in besides calling it: a stack aligned to 4 bytes
-// only (32-bit hosts), and floating-point states of its own (Delphi's unmasked
-// exceptions, Direct3D's 24-bit precision, rounding towards zero or down). The
+// only (32-bit hosts), and floating-point states of its own (exceptions unmasked, as
+// the runtimes of some authoring tools leave them, Direct3D's 24-bit precision,
+// rounding towards zero or down). The
 // plug-in must give the same pixels and bytes in each, raise nothing, and hand the
 // host's state back as it was.
 #include <gtest/gtest.h>
@@ -99,8 +100,9 @@ struct HostFloatingPoint {
 
 // The states hosts of this kind are known to run with.
 const HostFloatingPoint kHostStates[] = {
-    // Delphi: invalid operation, division by zero and overflow unmasked, in both units.
-    {"delphi", 0x1332, 0x1900},
+    // Invalid operation, division by zero and overflow unmasked, in both units, as some
+    // authoring tools' runtimes run.
+    {"exceptionsUnmasked", 0x1332, 0x1900},
     // Direct3D 9 without FPU preserve: 24-bit x87 precision.
     {"direct3d9", 0x007F, 0x1F80},
     // The C runtime's default in programs built with Visual C++: 53-bit precision.
@@ -110,8 +112,8 @@ const HostFloatingPoint kHostStates[] = {
     {"roundUp", 0x0B7F, 0x5F80},
     // Audio and game hosts: denormals flushed to zero and read as zero.
     {"flushToZero", 0x037F, 0x9FC0},
-    // Delphi's exceptions with truncation, as a host's Trunc() helper leaves it.
-    {"delphiTruncate", 0x1F32, 0x7900},
+    // The same exceptions unmasked with truncation, as a host's truncating helper leaves it.
+    {"exceptionsUnmaskedTruncate", 0x1F32, 0x7900},
 };
 
 // Runs host code under `state`: every export call and message pump of the session goes
@@ -285,8 +287,8 @@ TEST(HostFloatingPointTable, TheReferenceStateIsTheTestProgramsOwn) {
 class HostCodeInsideCalls : public PluginSession {};
 
 TEST_F(HostCodeInsideCalls, RunsInTheHostsFloatingPointState) {
-    const HostFloatingPoint& delphi = kHostStates[0];
-    HostConditions host(&delphi);
+    const HostFloatingPoint& unmasked = kHostStates[0];
+    HostConditions host(&unmasked);
     std::vector<FloatingPointState> seenByHostCode;
     boxes.OnBox([&](const CapturedBox&) { seenByHostCode.push_back(ReadFloatingPoint()); });
     dll.SetFile(scratch.Name("saved.png").c_str());
@@ -302,8 +304,8 @@ TEST_F(HostCodeInsideCalls, RunsInTheHostsFloatingPointState) {
     }
     ASSERT_EQ(seenByHostCode.size(), 2u) << "the message box and the dialog were seen";
     for (const FloatingPointState& seen : seenByHostCode) {
-        EXPECT_EQ(seen.x87Control & ~0x40, delphi.x87Control & ~0x40);
-        EXPECT_EQ(seen.mxcsr & ~0x3Fu, delphi.mxcsr);
+        EXPECT_EQ(seen.x87Control & ~0x40, unmasked.x87Control & ~0x40);
+        EXPECT_EQ(seen.mxcsr & ~0x3Fu, unmasked.mxcsr);
     }
 }
 

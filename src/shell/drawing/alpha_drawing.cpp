@@ -23,11 +23,13 @@ using win32::Selection;
 
 const BITMAPINFO* AsBitmapInfo(const DibInfo& info) { return reinterpret_cast<const BITMAPINFO*>(&info); }
 
-// A 32-bit top-down DIB section of the image's size in its own memory DC: the
-// surface the host's pixels are captured into and blended on.
+}  // namespace
+
+// A 32-bit top-down DIB section in its own memory DC: the surface the host's pixels are
+// captured into and blended on. A blend may use its top-left part only.
 class BlendSurface {
 public:
-    BlendSurface(int width, int height) {
+    BlendSurface(int width, int height) : width_(width), height_(height) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = width;
@@ -45,15 +47,35 @@ public:
     }
 
     bool Valid() const { return bits_ != nullptr; }
+    bool Holds(int width, int height) const { return width <= width_ && height <= height_; }
     HDC Dc() const { return dc_.Get(); }
-    std::uint8_t* Row(int y, int width) const { return bits_ + static_cast<std::size_t>(y) * width * 4; }
+    std::uint8_t* Row(int y) const { return bits_ + static_cast<std::size_t>(y) * width_ * 4; }
 
 private:
+    int width_;
+    int height_;
     MemoryDc dc_;
     BitmapHandle bitmap_;
     Selection selection_;  // destroyed first: the section leaves the DC before it is deleted
     std::uint8_t* bits_ = nullptr;
 };
+
+KeptBlendSurface::KeptBlendSurface() = default;
+KeptBlendSurface::~KeptBlendSurface() = default;
+KeptBlendSurface::KeptBlendSurface(KeptBlendSurface&&) noexcept = default;
+KeptBlendSurface& KeptBlendSurface::operator=(KeptBlendSurface&&) noexcept = default;
+
+BlendSurface* KeptBlendSurface::Fit(int width, int height) {
+    if (surface_ && surface_->Holds(width, height)) return surface_.get();
+    surface_.reset();  // before the new one: never both at once
+    auto made = std::make_unique<BlendSurface>(width, height);
+    if (made->Valid()) surface_ = std::move(made);
+    return surface_.get();
+}
+
+void KeptBlendSurface::Release() { surface_.reset(); }
+
+namespace {
 
 const AlphaChunk* AlphaChunkOf(const PngImage& image) {
     const PngChunk* chunk = image.FindChunk("tRNS");
@@ -95,20 +117,17 @@ void BlendImageOver(const PngImage& image, const HeaderChunk& header, const Blen
 
     if (bits == 24 && alphaPlane) {
         for (int r = 0; r < part.height; ++r) {
-            kernels.bgrAlpha(surface.Row(r, part.width), header.DibRow(part.y + r) + dibOffset, alphaRow(r),
-                             part.width);
+            kernels.bgrAlpha(surface.Row(r), header.DibRow(part.y + r) + dibOffset, alphaRow(r), part.width);
         }
     } else if ((bits == 1 || bits == 4 || bits == 8) && greyWithAlpha) {
         if (bits != 8 || !alphaPlane) return;  // grey with alpha is always held at 8 bits
         for (int r = 0; r < part.height; ++r) {
-            kernels.greyAlpha(surface.Row(r, part.width), header.DibRow(part.y + r) + dibOffset,
-                              alphaRow(r), part.width);
+            kernels.greyAlpha(surface.Row(r), header.DibRow(part.y + r) + dibOffset, alphaRow(r), part.width);
         }
     } else if (bits == 1 || bits == 4 || bits == 8) {
         const BlendPalette palette = PaletteForBlending(image, header);
         for (int r = 0; r < part.height; ++r) {
-            kernels.palette(surface.Row(r, part.width), header.DibRow(part.y + r) + dibOffset, bits,
-                            palette, part.width);
+            kernels.palette(surface.Row(r), header.DibRow(part.y + r) + dibOffset, bits, palette, part.width);
         }
     }
     // Any other format: the captured pixels go back unchanged.
@@ -260,7 +279,7 @@ COLORREF ColorToRGB(std::uint32_t color) {
 }
 
 void DrawImage(const PngImage& image, HDC dc, std::int32_t x, std::int32_t y, std::int32_t rightLimit,
-               std::int32_t bottomLimit, std::uint32_t keyColor) {
+               std::int32_t bottomLimit, std::uint32_t keyColor, KeptBlendSurface* kept) {
     if (!image.Header()) return;
     const HeaderChunk* header = image.ImageHeader();
     // An image whose pixels were never made (a failed load) has nothing to draw.
@@ -268,9 +287,10 @@ void DrawImage(const PngImage& image, HDC dc, std::int32_t x, std::int32_t y, st
     if (!dc) return;
 
     if (TransparencyModeOf(image) == TransparencyMode::TransparencyPartial) {
-        DrawWithAlpha(image, dc, x, y);
+        DrawWithAlpha(image, dc, x, y, kept);
         return;
     }
+    if (kept) kept->Release();  // a keyed image has no use for it
     RECT target;
     target.left = x;
     target.top = y;
@@ -279,7 +299,8 @@ void DrawImage(const PngImage& image, HDC dc, std::int32_t x, std::int32_t y, st
     DrawWithColorKey(dc, header->PixelBits(), header->BitmapInfo, target, ColorToRGB(keyColor));
 }
 
-void DrawWithAlpha(const PngImage& image, HDC dc, std::int32_t left, std::int32_t top) {
+void DrawWithAlpha(const PngImage& image, HDC dc, std::int32_t left, std::int32_t top,
+                   KeptBlendSurface* kept) {
     const HeaderChunk* header = image.ImageHeader();
     if (!header || !header->PixelBits()) return;
     // Only what can show is captured, blended and written back: the whole image into a
@@ -293,8 +314,10 @@ void DrawWithAlpha(const PngImage& image, HDC dc, std::int32_t left, std::int32_
     part.y = static_cast<int>(visible.top - whole.top);
     part.width = static_cast<int>(visible.right - whole.left) - part.x;
     part.height = static_cast<int>(visible.bottom - visible.top);
-    BlendSurface surface(part.width, part.height);
-    if (!surface.Valid()) return;
+    KeptBlendSurface ownSurface;  // for this call alone, when nothing is kept for us
+    BlendSurface* blend = (kept ? kept : &ownSurface)->Fit(part.width, part.height);
+    if (!blend) return;
+    const BlendSurface& surface = *blend;
 
     const std::int32_t x = ToInt32(whole.left + part.x);
     const std::int32_t y = ToInt32(whole.top + part.y);

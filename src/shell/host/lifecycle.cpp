@@ -72,16 +72,17 @@ std::int32_t Draw(image::Plugin& plugin, HDC dc, std::int32_t x, std::int32_t y,
     plugin.State.DrawRect = {x, y, width, height};
     if (!plugin.Binding.Window) return 0;  // not bound yet: nothing to paint, no script to send
 
-    if (const PngImage* image = plugin.State.Images.ImageToDraw()) {
-        // A DC that is no DC at all draws nothing.
-        if (dc && GetObjectType(dc) != 0) {
-            const std::int64_t right = std::int64_t{x} + width;
-            const std::int64_t bottom = std::int64_t{y} + height;
-            DrawImage(*image, dc, x, y,
-                      static_cast<std::int32_t>(std::clamp<std::int64_t>(right, INT32_MIN, INT32_MAX)),
-                      static_cast<std::int32_t>(std::clamp<std::int64_t>(bottom, INT32_MIN, INT32_MAX)),
-                      plugin.State.Images.AlphaColor);
-        }
+    const PngImage* image = plugin.State.Images.ImageToDraw();
+    const HeaderChunk* header = image ? image->ImageHeader() : nullptr;
+    if (!header || !header->PixelBits()) {
+        plugin.Binding.DrawSurface.Release();   // no image: nothing to keep a surface for
+    } else if (dc && GetObjectType(dc) != 0) {  // a DC that is no DC at all draws nothing
+        const std::int64_t right = std::int64_t{x} + width;
+        const std::int64_t bottom = std::int64_t{y} + height;
+        DrawImage(*image, dc, x, y,
+                  static_cast<std::int32_t>(std::clamp<std::int64_t>(right, INT32_MIN, INT32_MAX)),
+                  static_cast<std::int32_t>(std::clamp<std::int64_t>(bottom, INT32_MIN, INT32_MAX)),
+                  plugin.State.Images.AlphaColor, &plugin.Binding.DrawSurface);
     }
     plugin.Binding.Window->StartScriptTimer();
     return 0;

@@ -71,7 +71,7 @@ void LoadAlpha(Plugin& plugin) {
     if (background && background->HasPixels())
         BitBlt(canvas.Dc(), 0, 0, window.Width(), window.Height(), background->Canvas(), 0, 0, SRCCOPY);
     DrawImage(*images.CurrentImage, canvas.Dc(), 0, 0, images.CurrentImage->Width(),
-              images.CurrentImage->Height(), images.AlphaColor);
+              images.CurrentImage->Height(), images.AlphaColor, &plugin.Binding.DrawSurface);
 }
 
 void SetAlphaColor(Plugin& plugin) {

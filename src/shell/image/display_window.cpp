@@ -133,6 +133,7 @@ bool DisplayWindow::DestroyHook(void* context, ui::Message& message) {
         Plugin& plugin = static_cast<DisplayWindow*>(context)->plugin_;
         plugin.State.Images.SpriteFrames.clear();
         plugin.Binding.DisplayApplet.reset();
+        plugin.Binding.DrawSurface.Release();
     }
     return false;
 }

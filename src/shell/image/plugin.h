@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "drawing/alpha_drawing.h"
 #include "model/plugin_state.h"
 
 namespace tevpng::ui {
@@ -22,6 +23,7 @@ struct HostBinding {
     std::shared_ptr<DisplayWindow> Window;            // made once, by the first SetParentWindow
     std::shared_ptr<ui::AppWindow> DialogApplet;      // exists while the settings dialog is open
     std::unique_ptr<ui::DibBitmap> BackgroundBitmap;  // the last capture of the host's pixels
+    KeptBlendSurface DrawSurface;                     // the blend surface of the paints
 
     HostBinding();
     ~HostBinding();

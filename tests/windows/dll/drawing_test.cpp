@@ -50,8 +50,9 @@ TestImage WithAlphaChannel(int width, int height, int colorType, int depth, std:
             if (x == 1) p.a = 255;
             if (colorType == 4) p.g = p.b = p.r;
             image.pixels.push_back(p);
-            const std::vector<std::uint8_t> samples =
-                colorType == 6 ? std::vector<std::uint8_t>{p.r, p.g, p.b, p.a} : std::vector<std::uint8_t>{p.r, p.a};
+            const std::vector<std::uint8_t> samples = colorType == 6
+                                                          ? std::vector<std::uint8_t>{p.r, p.g, p.b, p.a}
+                                                          : std::vector<std::uint8_t>{p.r, p.a};
             for (std::uint8_t sample : samples) {
                 row.push_back(sample);
                 if (depth == 16) row.push_back(0x5A);
@@ -178,7 +179,8 @@ TEST_P(AlphaBlend, EveryPixelFollowsTheFormulaAndNothingElseChanges) {
         for (int x = 0; x < surface.Width(); ++x) {
             const int ix = x - c.left, iy = y - c.top;
             const bool inside = ix >= 0 && iy >= 0 && ix < image.width && iy < image.height;
-            const std::uint32_t expected = inside ? Blend(image.At(ix, iy), Background(x, y)) : Background(x, y);
+            const std::uint32_t expected =
+                inside ? Blend(image.At(ix, iy), Background(x, y)) : Background(x, y);
             if (surface.Pixel(x, y) != expected && ++mismatches <= 5)
                 ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << std::hex << surface.Pixel(x, y)
                               << ", expected " << expected;
@@ -189,16 +191,17 @@ TEST_P(AlphaBlend, EveryPixelFollowsTheFormulaAndNothingElseChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, AlphaBlend,
-    testing::Values(BlendCase{"Rgba8", [] { return WithAlphaChannel(7, 5, 6, 8); }, 3, 2},
-                    BlendCase{"Rgba16", [] { return WithAlphaChannel(5, 3, 6, 16); }, 1, 1},
-                    BlendCase{"GreyAlpha8", [] { return WithAlphaChannel(9, 4, 4, 8); }, 4, 3},
-                    BlendCase{"GreyAlpha16", [] { return WithAlphaChannel(3, 3, 4, 16); }, 2, 0},
-                    BlendCase{"GreyAlphaWithGammaRamp", [] { return WithAlphaChannel(9, 4, 4, 8, 30000); }, 1, 2},
-                    BlendCase{"Palette1BitOddWidth", [] { return PaletteWithPartialAlpha(13, 3, 1, 2, 2); }, 3, 1},
-                    BlendCase{"Palette2Bit", [] { return PaletteWithPartialAlpha(7, 4, 2, 3, 4); }, 2, 2},
-                    BlendCase{"Palette4BitOddWidth", [] { return PaletteWithPartialAlpha(11, 5, 4, 12, 9); }, 1, 3},
-                    BlendCase{"Palette8BitBeyondCount", [] { return PaletteWithPartialAlpha(33, 9, 8, 20, 30); }, 0, 0},
-                    BlendCase{"PartlyOffTheSurface", [] { return WithAlphaChannel(7, 5, 6, 8); }, -3, -2}),
+    testing::Values(
+        BlendCase{"Rgba8", [] { return WithAlphaChannel(7, 5, 6, 8); }, 3, 2},
+        BlendCase{"Rgba16", [] { return WithAlphaChannel(5, 3, 6, 16); }, 1, 1},
+        BlendCase{"GreyAlpha8", [] { return WithAlphaChannel(9, 4, 4, 8); }, 4, 3},
+        BlendCase{"GreyAlpha16", [] { return WithAlphaChannel(3, 3, 4, 16); }, 2, 0},
+        BlendCase{"GreyAlphaWithGammaRamp", [] { return WithAlphaChannel(9, 4, 4, 8, 30000); }, 1, 2},
+        BlendCase{"Palette1BitOddWidth", [] { return PaletteWithPartialAlpha(13, 3, 1, 2, 2); }, 3, 1},
+        BlendCase{"Palette2Bit", [] { return PaletteWithPartialAlpha(7, 4, 2, 3, 4); }, 2, 2},
+        BlendCase{"Palette4BitOddWidth", [] { return PaletteWithPartialAlpha(11, 5, 4, 12, 9); }, 1, 3},
+        BlendCase{"Palette8BitBeyondCount", [] { return PaletteWithPartialAlpha(33, 9, 8, 20, 30); }, 0, 0},
+        BlendCase{"PartlyOffTheSurface", [] { return WithAlphaChannel(7, 5, 6, 8); }, -3, -2}),
     [](const testing::TestParamInfo<BlendCase>& info) { return info.param.name; });
 
 // What the colour-key path draws: the image where it differs from the key, the
@@ -301,11 +304,57 @@ TEST_F(Drawing, TenThousandDrawsLeaveNoGdiObjectBehind) {
         const std::size_t windows = accounting.LiveWindows();
         const std::size_t creations = accounting.Creations();
         for (int i = 0; i < 5000; ++i) dll.Draw(surface.Dc(), i % 7, i % 5, 40, 30);
-        EXPECT_GT(accounting.Creations(), creations + 5000) << "the draws made their surfaces";
+        if (image == &blended) {
+            EXPECT_EQ(accounting.Creations(), creations) << "the blend surface is kept from draw to draw";
+        } else {
+            EXPECT_GT(accounting.Creations(), creations + 5000) << "the draws made their masks";
+        }
         EXPECT_EQ(accounting.LiveGdiObjects(), objects);
         EXPECT_EQ(accounting.LiveWindowDcs(), 0u);
         EXPECT_EQ(accounting.LiveWindows(), windows);
     }
+}
+
+// The blend surface and its DC stay from one Draw to the next while the visible part fits
+// them, and go when a larger part needs a larger surface, when the image to draw is keyed
+// or gone, and with the binding.
+TEST_F(Drawing, TheBlendSurfaceIsKeptWhileItServes) {
+    DibSurface page(200, 150);
+    page.Fill(Background);
+    GdiAccounting accounting(dll.Module());
+    Load(WithAlphaChannel(40, 30, 6, 8));
+    dll.Draw(page.Dc(), 0, 0, 200, 150);   // the first Draw also makes the script's timer window
+    Load(WithAlphaChannel(40, 30, 6, 8));  // the image's own section and DC are made anew
+    std::size_t live = accounting.LiveGdiObjects();
+    std::size_t creations = accounting.Creations();
+    dll.Draw(page.Dc(), 0, 0, 200, 150);
+    dll.Draw(page.Dc(), 100, 100, 200, 150);  // a visible part that fits
+    dll.Draw(page.Dc(), 5, 5, 200, 150);
+    EXPECT_EQ(accounting.Creations(), creations) << "the surface of the first Draw serves them all";
+    EXPECT_EQ(accounting.LiveGdiObjects(), live);
+
+    Load(WithAlphaChannel(120, 90, 6, 8));
+    live = accounting.LiveGdiObjects();
+    creations = accounting.Creations();
+    dll.Draw(page.Dc(), 0, 0, 200, 150);  // a larger visible part: a new surface in its place
+    EXPECT_EQ(accounting.Creations(), creations + 2);
+    EXPECT_EQ(accounting.LiveGdiObjects(), live);
+
+    Load(OpaqueRgb(20, 20, [](int x, int y) { return Pattern(x, y); }));
+    live = accounting.LiveGdiObjects();
+    dll.Draw(page.Dc(), 0, 0, 200, 150);
+    EXPECT_EQ(accounting.LiveGdiObjects(), live - 2)
+        << "a keyed image has no use for a DIB section and its DC";
+
+    Load(WithAlphaChannel(40, 30, 6, 8));
+    dll.Draw(page.Dc(), 0, 0, 200, 150);
+    const std::string missing = TempDirectory() + "tevpng-drawing-test-missing.png";
+    RemoveFile(missing);
+    dll.SetFile(missing.c_str());
+    dll.loadpng();
+    live = accounting.LiveGdiObjects();
+    dll.Draw(page.Dc(), 0, 0, 200, 150);
+    EXPECT_EQ(accounting.LiveGdiObjects(), live - 2) << "no image, no surface";
 }
 
 }  // namespace

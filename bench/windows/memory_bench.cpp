@@ -5,9 +5,10 @@
 // before any image was loaded: the image, the backup copy and the command's own memory).
 // Every page a command touches is resident, so the peak is what the command had to have.
 // The peak is Linux's high-water mark of the process (VmHWM), reset before each command
-// through /proc, which Wine shows as drive Z:. Usage: tevpng_memory_bench [path of a DLL].
+// through /proc, which Wine shows under drive Z:. Usage: tevpng_memory_bench [path of a DLL].
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,9 +29,37 @@ namespace {
 constexpr int kSide = 4000;
 constexpr double kPixelMemory = 4.0 * kSide * kSide;  // 3 bytes of DIB and 1 of alpha a pixel
 
-// A field of /proc/self/status in KB, or -1.
+// This process's directory in /proc. Wine opens files in its server process, so
+// /proc/self would be the server's: the process is found by its command line instead.
+std::string ProcDirectory() {
+    static std::string directory;
+    if (!directory.empty()) return directory;
+    char module[MAX_PATH];
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string name = module;
+    name = name.substr(name.find_last_of("\\/") + 1);
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA("Z:\\proc\\*", &entry);
+    if (find == INVALID_HANDLE_VALUE) return directory;
+    do {
+        if (!std::isdigit(static_cast<unsigned char>(entry.cFileName[0]))) continue;
+        const std::string candidate = std::string("Z:\\proc\\") + entry.cFileName;
+        // Its first argument is the program itself (a script that started it names it later).
+        const std::string commandLine = ReadFileBytes(candidate + "\\cmdline");
+        const std::string program = commandLine.substr(0, commandLine.find('\0'));
+        if (program.size() >= name.size() &&
+            program.compare(program.size() - name.size(), name.size(), name) == 0) {
+            directory = candidate;
+            break;
+        }
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return directory;
+}
+
+// A field of the process's status in KB, or -1.
 long StatusKb(const char* field) {
-    const std::string status = ReadFileBytes("Z:\\proc\\self\\status");
+    const std::string status = ReadFileBytes(ProcDirectory() + "\\status");
     const std::size_t at = status.find(std::string(field) + ":");
     if (at == std::string::npos) return -1;
     return std::strtol(status.c_str() + at + std::char_traits<char>::length(field) + 1, nullptr, 10);
@@ -38,8 +67,8 @@ long StatusKb(const char* field) {
 
 // Sets the high-water mark back to what is resident now.
 bool ResetPeak() {
-    HANDLE file = CreateFileA("Z:\\proc\\self\\clear_refs", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA((ProcDirectory() + "\\clear_refs").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const bool done = WriteFile(file, "5", 1, &written, nullptr) && written == 1;
@@ -84,7 +113,7 @@ int main(int argc, char** argv) {
     const auto page = tevbench::BindToNewPage(dll);
     if (!page) return 1;
     if (!ResetPeak() || StatusKb("VmHWM") < 0) {
-        std::printf("needs Wine's view of /proc (Z:\\proc\\self) to measure peaks\n");
+        std::printf("needs Wine's view of this process in /proc (under Z:\\proc) to measure peaks\n");
         return 1;
     }
     const std::string dir = TempDirectory();
@@ -137,6 +166,7 @@ int main(int argc, char** argv) {
     Measure("savescaled", [&] { dll.savescaled(); });
     Measure("Draw into a 640x480 page", [&] { dll.Draw(vga->Dc(), 0, 0, kSide, kSide); });
     Measure("Draw into a 1920x1080 page", [&] { dll.Draw(fullHd->Dc(), 0, 0, kSide, kSide); });
+    Measure("Draw into it again", [&] { dll.Draw(fullHd->Dc(), 0, 0, kSide, kSide); });
     const std::string list = photo + "#" + photo + "#" + photo + "#";
     dll.SetFile(list.c_str());
     dll.SetData(3);

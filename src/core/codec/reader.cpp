@@ -528,10 +528,6 @@ bool RunChunkLoop(PngImage& image, Stream& stream, PngImage* lender) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 bool Load(PngImage& image, Stream& stream, PngImage* lender) {
     image.LastError = LoadError::None;
     image.Clear();

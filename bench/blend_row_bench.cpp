@@ -170,7 +170,7 @@ void Blend(benchmark::State& state, const BlendRowKernels* kernels, Rows rows, A
                     break;
                 case Rows::Palette8:
                     kernels->palette(surfaceRow, scene.indices.data() + std::size_t{kGreyStride} * dibRow, 8,
-                                     scene.palette, kWidth);
+                                     0, scene.palette, kWidth);
                     break;
             }
         }

@@ -95,7 +95,7 @@ void BlendImageOver(const PngImage& image, const HeaderChunk& header, const Blen
         const BlendPalette palette = PaletteForBlending(image, header);
         for (int r = 0; r < height; ++r) {
             const std::uint8_t* row = header.DibRow(r);
-            kernels.palette(surface.Row(r, width), row, bits, palette, width);
+            kernels.palette(surface.Row(r, width), row, bits, 0, palette, width);
         }
     }
     // Any other format: the captured pixels go back unchanged.

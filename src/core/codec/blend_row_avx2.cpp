@@ -87,16 +87,17 @@ inline __m256i LoadGrey8(const std::uint8_t* grey) {
 }
 
 // One step of sixteen pixels whose source pixels s0, s1 are loaded and whose sixteen alpha bytes
-// are a (not all transparent).
-inline void BlendStep16Avx2(std::uint8_t* out, __m256i s0, __m256i s1, __m128i a) {
+// are a, loaded from `alpha` (not all transparent). The blends take their alpha bytes again from
+// memory, where a broadcast costs a load and no shuffle.
+inline void BlendStep16Avx2(std::uint8_t* out, __m256i s0, __m256i s1, __m128i a, const std::uint8_t* alpha) {
     const __m256i d0 = Load8(out), d1 = Load8(out + 32);
     if (_mm_testc_si128(a, _mm_set1_epi8(-1))) {
         Store8(out, Opaque8Avx2(d0, s0));
         Store8(out + 32, Opaque8Avx2(d1, s1));
         return;
     }
-    Store8(out, Blend8Avx2(d0, s0, _mm256_broadcastq_epi64(a)));
-    Store8(out + 32, Blend8Avx2(d1, s1, _mm256_broadcastq_epi64(_mm_unpackhi_epi64(a, a))));
+    Store8(out, Blend8Avx2(d0, s0, LoadBytes8(alpha)));
+    Store8(out + 32, Blend8Avx2(d1, s1, LoadBytes8(alpha + 8)));
 }
 
 void BgrAlphaAvx2(std::uint8_t* surface, const std::uint8_t* bgr, const std::uint8_t* alpha, int width) {
@@ -105,7 +106,7 @@ void BgrAlphaAvx2(std::uint8_t* surface, const std::uint8_t* bgr, const std::uin
     for (; x <= width - 16; x += 16) {
         const __m128i a = Load4(alpha + x);
         if (_mm_testz_si128(a, a)) continue;
-        BlendStep16Avx2(surface + 4 * x, LoadBgr8(bgr + 3 * x), LoadBgr8(bgr + 3 * x + 24), a);
+        BlendStep16Avx2(surface + 4 * x, LoadBgr8(bgr + 3 * x), LoadBgr8(bgr + 3 * x + 24), a, alpha + x);
     }
     BgrAlphaSse2(surface + 4 * x, bgr + 3 * x, alpha + x, width - x);
 }
@@ -116,7 +117,7 @@ void GreyAlphaAvx2(std::uint8_t* surface, const std::uint8_t* grey, const std::u
     for (; x <= width - 16; x += 16) {
         const __m128i a = Load4(alpha + x);
         if (_mm_testz_si128(a, a)) continue;
-        BlendStep16Avx2(surface + 4 * x, LoadGrey8(grey + x), LoadGrey8(grey + x + 8), a);
+        BlendStep16Avx2(surface + 4 * x, LoadGrey8(grey + x), LoadGrey8(grey + x + 8), a, alpha + x);
     }
     GreyAlphaSse2(surface + 4 * x, grey + x, alpha + x, width - x);
 }

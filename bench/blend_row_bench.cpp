@@ -5,6 +5,9 @@
 //
 // Two kinds of image: "random" has a different alpha at every pixel, so nothing can be skipped;
 // "shapes" is mostly fully transparent or fully opaque with soft edges, like a sprite or a logo.
+// Each comes as a 24-bit picture with an alpha plane (whose grey twin shares that plane) and as
+// an 8-bit palette picture; pixman composites each of them, expanded to its premultiplied
+// pixels, so every blend is held to pixman's OVER of the very same picture.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -35,9 +38,11 @@ enum class AlphaKind { Random, Shapes };
 
 // One image in every form the blends and pixman read, plus the surface they draw on.
 struct Scene {
-    std::vector<std::uint8_t> bgr, grey, indices, alpha;
+    std::vector<std::uint8_t> bgr, grey, alpha;  // the 24-bit and grey pictures, one alpha plane
+    std::vector<std::uint8_t> indices;           // the palette picture
     tevpng::BlendPalette palette;
-    std::vector<std::uint32_t> premultiplied;  // pixman's a8r8g8b8 source
+    std::vector<std::uint32_t> premultiplied;         // pixman's a8r8g8b8 of the 24-bit picture
+    std::vector<std::uint32_t> premultipliedPalette;  // and of the palette picture
     std::vector<std::uint8_t> surface;
     std::vector<std::uint8_t> copy;  // memcpy's destination
 
@@ -53,30 +58,57 @@ std::uint8_t ShapeAlpha(int x, int y) {
     return static_cast<std::uint8_t>((150 * 150 - distanceSquared) * 255 / (150 * 150 - 148 * 148));
 }
 
+// The palette of the shapes picture: index 0 transparent, 1..14 the edge's partial alphas, the
+// rest opaque colours; and the index of a pixel of alpha a.
+constexpr int kShapeEdgeIndices = 14;
+std::uint8_t ShapePaletteAlpha(int index) {
+    return static_cast<std::uint8_t>(index > kShapeEdgeIndices ? 255 : index * 17);
+}
+std::uint8_t ShapeIndex(std::uint8_t a, std::uint32_t random) {
+    if (a == 0) return 0;
+    if (a == 255)
+        return static_cast<std::uint8_t>(kShapeEdgeIndices + 1 + random % (255 - kShapeEdgeIndices));
+    return static_cast<std::uint8_t>(std::clamp((a + 8) / 17, 1, kShapeEdgeIndices));
+}
+
+std::uint32_t Premultiplied(unsigned blue, unsigned green, unsigned red, unsigned a) {
+    const auto pre = [&](unsigned c) { return (c * a + 127) / 255; };
+    return std::uint32_t{a} << 24 | pre(red) << 16 | pre(green) << 8 | pre(blue);
+}
+
 Scene::Scene(AlphaKind kind)
     : bgr(std::size_t{kBgrStride} * kHeight),
       grey(std::size_t{kGreyStride} * kHeight),
-      indices(std::size_t{kGreyStride} * kHeight),
       alpha(std::size_t{kWidth} * kHeight),
+      indices(std::size_t{kGreyStride} * kHeight),
       premultiplied(std::size_t{kWidth} * kHeight),
+      premultipliedPalette(std::size_t{kWidth} * kHeight),
       surface(kSurfaceBytes),
       copy(kSurfaceBytes) {
     std::mt19937 random(2024);
-    for (auto* bytes : {&bgr, &grey, &indices, &surface})
+    for (auto* bytes : {&bgr, &grey, &surface})
         for (std::uint8_t& b : *bytes) b = static_cast<std::uint8_t>(random());
+    std::vector<std::uint8_t> colours(256 * 4), alphaTable(256);
+    for (std::uint8_t& b : colours) b = static_cast<std::uint8_t>(random());
+    for (int i = 0; i < 256; ++i)
+        alphaTable[i] =
+            kind == AlphaKind::Random ? static_cast<std::uint8_t>(random()) : ShapePaletteAlpha(i);
+    palette = tevpng::MakeBlendPalette(colours.data(), 256, alphaTable.data());
     for (int y = 0; y < kHeight; ++y) {
+        // Image row y is DIB row kHeight - 1 - y, as the blends walk them.
+        const int dibRow = kHeight - 1 - y;
         for (int x = 0; x < kWidth; ++x) {
             const std::size_t i = std::size_t{kWidth} * y + x;
             alpha[i] = kind == AlphaKind::Random ? static_cast<std::uint8_t>(random()) : ShapeAlpha(x, y);
-            const std::uint8_t* s = &bgr[std::size_t{kBgrStride} * y + 3 * x];
-            const auto pre = [&](unsigned c) { return (c * alpha[i] + 127) / 255; };
-            premultiplied[i] = std::uint32_t{alpha[i]} << 24 | pre(s[2]) << 16 | pre(s[1]) << 8 | pre(s[0]);
+            const std::uint8_t* s = &bgr[std::size_t{kBgrStride} * dibRow + 3 * x];
+            premultiplied[i] = Premultiplied(s[0], s[1], s[2], alpha[i]);
+            std::uint8_t& index = indices[std::size_t{kGreyStride} * dibRow + x];
+            index = kind == AlphaKind::Random ? static_cast<std::uint8_t>(random())
+                                              : ShapeIndex(alpha[i], random());
+            const std::uint8_t* entry = palette.bgra[index];
+            premultipliedPalette[i] = Premultiplied(entry[0], entry[1], entry[2], entry[3]);
         }
     }
-    std::vector<std::uint8_t> colours(256 * 4), alphaTable(256);
-    for (std::uint8_t& b : colours) b = static_cast<std::uint8_t>(random());
-    for (int i = 0; i < 256; ++i) alphaTable[i] = kind == AlphaKind::Random ? random() : (i < 128 ? 0 : 255);
-    palette = tevpng::MakeBlendPalette(colours.data(), 256, alphaTable.data());
 }
 
 Scene& SceneOf(AlphaKind kind) {
@@ -101,10 +133,13 @@ void Memcpy(benchmark::State& state, AlphaKind kind) {
     Finish(state, scene);
 }
 
-void PixmanOver(benchmark::State& state, AlphaKind kind) {
+enum class Picture { Bgr, Palette };
+
+void PixmanOver(benchmark::State& state, Picture picture, AlphaKind kind) {
     Scene& scene = SceneOf(kind);
-    pixman_image_t* source =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, scene.premultiplied.data(), kWidth * 4);
+    std::uint32_t* pixels =
+        picture == Picture::Bgr ? scene.premultiplied.data() : scene.premultipliedPalette.data();
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels, kWidth * 4);
     pixman_image_t* target = pixman_image_create_bits(
         PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<std::uint32_t*>(scene.surface.data()), kWidth * 4);
     for (auto _ : state)
@@ -135,7 +170,7 @@ void Blend(benchmark::State& state, const BlendRowKernels* kernels, Rows rows, A
                     break;
                 case Rows::Palette8:
                     kernels->palette(surfaceRow, scene.indices.data() + std::size_t{kGreyStride} * dibRow, 8,
-                                     scene.palette, kWidth);
+                                     0, scene.palette, kWidth);
                     break;
             }
         }
@@ -165,7 +200,10 @@ void RegisterAll() {
     for (const auto& [kindName, kind] : kinds) {
         const std::string suffix = std::string("/") + kindName;
         Configure(benchmark::RegisterBenchmark(("memcpy" + suffix).c_str(), Memcpy, kind));
-        Configure(benchmark::RegisterBenchmark(("pixman_over" + suffix).c_str(), PixmanOver, kind));
+        Configure(
+            benchmark::RegisterBenchmark(("pixman_over" + suffix).c_str(), PixmanOver, Picture::Bgr, kind));
+        Configure(benchmark::RegisterBenchmark(("pixman_over_palette" + suffix).c_str(), PixmanOver,
+                                               Picture::Palette, kind));
         for (const auto& [rowsName, rows] : rowKinds)
             for (const BlendRowKernels* k : Kernels())
                 Configure(benchmark::RegisterBenchmark(
@@ -173,14 +211,15 @@ void RegisterAll() {
     }
 }
 
-// Every blend's throughput as a multiple of pixman's and memcpy's, from CPU times (all of
-// them draw the same surface, so a ratio of times is a ratio of throughputs).
+// Every blend's throughput as a multiple of pixman's (on the same picture) and memcpy's, from
+// CPU times (all of them draw the same surface, so a ratio of times is a ratio of throughputs).
 void PrintRatios(const tevbench::FastestTimes& times) {
     std::printf("\nThroughput ratios (higher is faster)\n%-28s %12s %12s\n", "blend", "vs pixman",
                 "vs memcpy");
     for (const auto& [name, time] : times.Times()) {
         const std::string suffix = name.substr(name.find('/'));
-        const double pixman = times.Time("pixman_over" + suffix);
+        const bool palette = name.rfind("palette", 0) == 0 || name.rfind("pixman_over_palette", 0) == 0;
+        const double pixman = times.Time((palette ? "pixman_over_palette" : "pixman_over") + suffix);
         const double floor = times.Time("memcpy" + suffix);
         if (pixman == 0 || floor == 0 || name.rfind("memcpy", 0) == 0) continue;
         std::printf("%-28s %11.2fx %11.2fx\n", name.c_str(), pixman / time, floor / time);

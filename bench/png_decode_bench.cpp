@@ -1,6 +1,7 @@
 // Decoding the same PNG files with tevpng, libspng and libpng, beside the floor every
-// decoder stands on: zlib inflating the image's IDAT bytes into fresh memory. At the end
-// a table gives each decoder's time as a multiple of that floor.
+// decoder stands on: zlib inflating the image's IDAT bytes into fresh memory, without the
+// Adler-32 that our reader skips as well. At the end a table gives each decoder's time as a
+// multiple of that floor.
 //
 //   build/native/png_decode_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true [--benchmark_filter=...]
@@ -60,14 +61,19 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t count) {
     out->insert(out->end(), data, data + count);
 }
 
-// libpng with its defaults: compression level 6 and its adaptive filter choice per row.
+// Which row filters libpng may choose from.
+enum class Filters { Adaptive, PaethOnly };
+
+// libpng with compression level 6 and, unless told otherwise, its adaptive filter choice per row.
 Bytes EncodePng(int width, int height, int colorType, bool interlaced, const Bytes& samples,
-                const Bytes& palette = {}, const Bytes& transparency = {}) {
+                const Bytes& palette = {}, const Bytes& transparency = {},
+                Filters filters = Filters::Adaptive) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) std::abort();
     png_set_write_fn(png, &out, WriteToMemory, nullptr);
+    if (filters == Filters::PaethOnly) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
     png_set_IHDR(png, info, width, height, 8, colorType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -132,6 +138,12 @@ const std::vector<TestFile>& Files() {
         made.push_back(MakeFile("rgb_1920x1080", EncodePng(1920, 1080, PNG_COLOR_TYPE_RGB, false, rgb1080)));
         made.push_back(MakeFile("rgb_4096x4096", EncodePng(4096, 4096, PNG_COLOR_TYPE_RGB, false,
                                                            Samples(tevtest::PhotoLike(4096, 4096, 3, 4)))));
+        // Every row Paeth-filtered: the filter with the longest chain from pixel to pixel.
+        made.push_back(
+            MakeFile("rgba_1920x1080_paeth", EncodePng(1920, 1080, PNG_COLOR_TYPE_RGBA, false,
+                                                       Samples(rgba1080), {}, {}, Filters::PaethOnly)));
+        made.push_back(MakeFile("rgb_1920x1080_paeth", EncodePng(1920, 1080, PNG_COLOR_TYPE_RGB, false,
+                                                                 rgb1080, {}, {}, Filters::PaethOnly)));
         made.push_back(MakeFile("rgba_1920x1080_adam7",
                                 EncodePng(1920, 1080, PNG_COLOR_TYPE_RGBA, true, Samples(rgba1080))));
         Bytes palette;
@@ -166,6 +178,7 @@ void Floor(benchmark::State& state, const TestFile& file) {
         auto* out = static_cast<std::uint8_t*>(std::malloc(file.inflatedSize));
         z_stream z{};
         inflateInit(&z);
+        inflateValidate(&z, 0);  // no Adler-32, as our reader
         z.next_in = const_cast<std::uint8_t*>(file.idat.data());
         z.avail_in = static_cast<uInt>(file.idat.size());
         z.next_out = out;

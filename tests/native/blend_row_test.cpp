@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -159,10 +160,10 @@ TEST(BlendRowEveryTriple, PaletteVariantsMatchTheReference) {
         Bytes surface = before;
         for (int i = 0; i < kPairs; ++i) surface[4 * i] = static_cast<std::uint8_t>(High(i));
         Bytes expected = surface;
-        ReferenceBlendRows().palette(expected.data(), indices.data(), 8, palette, kPairs);
+        ReferenceBlendRows().palette(expected.data(), indices.data(), 8, 0, palette, kPairs);
         for (const BlendRowKernels* k : FastKernels()) {
             Bytes got = surface;
-            k->palette(got.data(), indices.data(), 8, palette, kPairs);
+            k->palette(got.data(), indices.data(), 8, 0, palette, kPairs);
             ASSERT_EQ(FirstDifferentPixel(got, expected), -1) << k->name << ", palette " << p;
         }
     }
@@ -229,35 +230,168 @@ TEST(BlendRowShortRows, BgrAndGreyRowsOfEveryWidth) {
     }
 }
 
-TEST(BlendRowShortRows, RunsOfTransparentAndOpaquePixels) {
-    // The vector blends cut short steps whose pixels are all transparent or all opaque; runs of
-    // every length up to 40 start, end and straddle their steps here.
+// ---------------------------------------------------------------------------------------------
+// Runs: the vector blends pass over steps whose pixels are all transparent and copy those whose
+// pixels are all opaque. Alpha rows made of runs and of alternating pixels, at odd widths, start,
+// end and straddle their steps (and the palette blends' stretches) every way; every kind of row
+// and every depth of palette index must still give the reference's bytes.
+
+enum class AlphaClass { Transparent, Opaque, Partial };
+
+using Classes = std::vector<AlphaClass>;
+
+constexpr AlphaClass kClasses[] = {AlphaClass::Transparent, AlphaClass::Opaque, AlphaClass::Partial};
+
+// Runs of one class each, of lengths drawn from 1..Limit.
+template <int Limit>
+Classes Runs(int width, std::mt19937& random) {
+    Classes classes;
+    while (static_cast<int>(classes.size()) < width) {
+        const AlphaClass kind = kClasses[random() % 3];
+        classes.insert(classes.end(), 1 + random() % Limit, kind);
+    }
+    classes.resize(width);
+    return classes;
+}
+
+// The class of pixel x repeating with x.
+template <AlphaClass (*Of)(int)>
+Classes Repeating(int width, std::mt19937&) {
+    Classes classes(width);
+    for (int x = 0; x < width; ++x) classes[x] = Of(x);
+    return classes;
+}
+
+struct AlphaPattern {
+    const char* name;
+    Classes (*make)(int width, std::mt19937& random);
+};
+
+AlphaClass TransparentOpaque(int x) { return kClasses[x % 2]; }
+AlphaClass TransparentPartial(int x) { return x % 2 ? AlphaClass::Partial : AlphaClass::Transparent; }
+AlphaClass OpaquePartial(int x) { return x % 2 ? AlphaClass::Partial : AlphaClass::Opaque; }
+AlphaClass EachInTurn(int x) { return kClasses[x % 3]; }
+AlphaClass RunsOf7And9(int x) { return kClasses[(x % 16 < 7 ? 0 : 1) + (x / 16) % 2]; }
+AlphaClass OnePartialIn17(int x) { return x % 17 == 16 ? AlphaClass::Partial : kClasses[(x / 17) % 2]; }
+
+const AlphaPattern kAlphaPatterns[] = {
+    {"short runs", Runs<40>},
+    {"long runs", Runs<600>},
+    {"transparent, opaque", Repeating<TransparentOpaque>},
+    {"transparent, partial", Repeating<TransparentPartial>},
+    {"opaque, partial", Repeating<OpaquePartial>},
+    {"transparent, opaque, partial", Repeating<EachInTurn>},
+    {"runs of 7 and 9", Repeating<RunsOf7And9>},
+    {"one partial pixel in 17", Repeating<OnePartialIn17>},
+};
+
+constexpr int kRunWidths[] = {1, 7, 9, 15, 17, 31, 33, 63, 65, 255, 257, 511, 513, 1001};
+
+Bytes ClassesToAlpha(const Classes& classes, std::mt19937& random) {
+    Bytes alpha(classes.size());
+    for (std::size_t x = 0; x < classes.size(); ++x) {
+        alpha[x] = classes[x] == AlphaClass::Transparent ? 0
+                   : classes[x] == AlphaClass::Opaque    ? 255
+                                                         : static_cast<std::uint8_t>(1 + random() % 254);
+    }
+    return alpha;
+}
+
+// Indices of `bits` whose palette alpha (PaletteOfClasses) has the pixel's class: the lowest
+// index is transparent, the highest opaque, the others partial (1-bit rows have no partial index
+// and draw those pixels with either).
+Bytes ClassesToIndices(const Classes& classes, int bits, std::mt19937& random) {
+    const unsigned top = (1u << bits) - 1;
+    Bytes packed((classes.size() * bits + 7) / 8 + 1);
+    for (std::size_t x = 0; x < classes.size(); ++x) {
+        unsigned index = classes[x] == AlphaClass::Transparent ? 0
+                         : classes[x] == AlphaClass::Opaque    ? top
+                                                               : 0;
+        if (classes[x] == AlphaClass::Partial) index = bits == 1 ? random() % 2 : 1 + random() % (top - 1);
+        const std::size_t bit = x * bits;
+        packed[bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
+    }
+    return packed;
+}
+
+BlendPalette PaletteOfClasses(int bits, std::mt19937& random) {
+    const int top = (1 << bits) - 1;
+    const Bytes colours = RandomBytes(random, 256 * 4);
+    Bytes alphaTable(256);
+    for (int i = 0; i < 256; ++i)
+        alphaTable[i] = i == 0 ? 0 : i == top ? 255 : static_cast<std::uint8_t>(1 + random() % 254);
+    return MakeBlendPalette(colours.data(), 256, alphaTable.data());
+}
+
+TEST(BlendRowRuns, EveryKindOfRowMatchesTheReference) {
     std::mt19937 random(5);
-    for (int trial = 0; trial < 400; ++trial) {
-        const int width = 1 + static_cast<int>(random() % 150);
-        Bytes alpha(width);
-        for (int x = 0; x < width;) {
-            const int length = 1 + static_cast<int>(random() % 40);
-            const unsigned kind = random() % 3;
-            for (int i = 0; i < length && x < width; ++i, ++x)
-                alpha[x] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<std::uint8_t>(random());
+    for (const AlphaPattern& pattern : kAlphaPatterns) {
+        for (int width : kRunWidths) {
+            const Classes classes = pattern.make(width, random);
+            const std::string what = std::string(pattern.name) + ", width " + std::to_string(width);
+            const ShortRow row = MakeSurface(random, width, 0);
+            const Bytes alpha = ClassesToAlpha(classes, random);
+            const Bytes bgr = RandomBytes(random, 3 * width);
+            const Bytes grey = RandomBytes(random, width);
+            ExpectAllKernelsAgree(
+                row, width,
+                [&](const BlendRowKernels& k, std::uint8_t* s) {
+                    k.bgrAlpha(s, bgr.data(), alpha.data(), width);
+                },
+                "bgr " + what);
+            ExpectAllKernelsAgree(
+                row, width,
+                [&](const BlendRowKernels& k, std::uint8_t* s) {
+                    k.greyAlpha(s, grey.data(), alpha.data(), width);
+                },
+                "grey " + what);
+            for (int bits : {1, 4, 8}) {
+                const BlendPalette palette = PaletteOfClasses(bits, random);
+                const Bytes indices = ClassesToIndices(classes, bits, random);
+                ExpectAllKernelsAgree(
+                    row, width,
+                    [&](const BlendRowKernels& k, std::uint8_t* s) {
+                        k.palette(s, indices.data(), bits, 0, palette, width);
+                    },
+                    std::to_string(bits) + "-bit palette " + what);
+            }
         }
-        const std::string what = "trial " + std::to_string(trial) + ", width " + std::to_string(width);
-        const ShortRow row = MakeSurface(random, width, 0);
-        const Bytes bgr = RandomBytes(random, 3 * width);
-        const Bytes grey = RandomBytes(random, width);
-        ExpectAllKernelsAgree(
-            row, width,
-            [&](const BlendRowKernels& k, std::uint8_t* s) {
-                k.bgrAlpha(s, bgr.data(), alpha.data(), width);
-            },
-            "bgr " + what);
-        ExpectAllKernelsAgree(
-            row, width,
-            [&](const BlendRowKernels& k, std::uint8_t* s) {
-                k.greyAlpha(s, grey.data(), alpha.data(), width);
-            },
-            "grey " + what);
+    }
+}
+
+TEST(BlendRowRuns, SkippedAndCopiedStepsKeepTheFourthByte) {
+    // A row of transparent pixels, then opaque ones: the surface keeps every byte of the first
+    // and its fourth bytes under the second, on every kernel.
+    std::mt19937 random(8);
+    constexpr int kWidth = 96;
+    Bytes alpha(kWidth, 0), grey = RandomBytes(random, kWidth), bgr = RandomBytes(random, 3 * kWidth);
+    std::fill(alpha.begin() + kWidth / 2, alpha.end(), 255);
+    Bytes indices(kWidth, 0);
+    std::fill(indices.begin() + kWidth / 2, indices.end(), 255);
+    Bytes alphaTable(256, 0);
+    alphaTable[255] = 255;
+    const Bytes colours = RandomBytes(random, 256 * 4);
+    const BlendPalette palette = MakeBlendPalette(colours.data(), 256, alphaTable.data());
+    const Bytes before = RandomBytes(random, 4 * kWidth);
+    for (const BlendRowKernels* k : AllKernels()) {
+        Bytes surfaces[3] = {before, before, before};
+        k->bgrAlpha(surfaces[0].data(), bgr.data(), alpha.data(), kWidth);
+        k->greyAlpha(surfaces[1].data(), grey.data(), alpha.data(), kWidth);
+        k->palette(surfaces[2].data(), indices.data(), 8, 0, palette, kWidth);
+        for (int kind = 0; kind < 3; ++kind) {
+            for (int x = 0; x < kWidth; ++x) {
+                const bool opaque = x >= kWidth / 2;
+                const std::uint8_t* source = kind == 0   ? &bgr[3 * x]
+                                             : kind == 1 ? &grey[x]
+                                                         : palette.bgra[indices[x]];
+                for (int c = 0; c < 4; ++c) {
+                    const std::uint8_t expected =
+                        !opaque || c == 3 ? before[4 * x + c] : source[kind == 1 ? 0 : c];
+                    ASSERT_EQ(surfaces[kind][4 * x + c], expected)
+                        << k->name << ", kind " << kind << ", pixel " << x << ", byte " << c;
+                }
+            }
+        }
     }
 }
 
@@ -275,9 +409,66 @@ TEST(BlendRowShortRows, PackedPaletteRowsDrawExactlyTheirWidth) {
             ExpectAllKernelsAgree(
                 row, width,
                 [&](const BlendRowKernels& k, std::uint8_t* s) {
-                    k.palette(s, indices.data(), bits, palette, width);
+                    k.palette(s, indices.data(), bits, 0, palette, width);
                 },
                 what);
+        }
+    }
+}
+
+TEST(BlendRowShortRows, PaletteRowsFromAnyFirstPixel) {
+    // A part of a row, from any pixel of it (inside a byte for 1 and 4 bits), draws what the
+    // whole row draws there: the reference is held to its own whole row, the others to it.
+    std::mt19937 random(13);
+    const Bytes colours = RandomBytes(random, 256 * 4);
+    const Bytes alphaTable = RandomBytes(random, 256);
+    const BlendPalette palette = MakeBlendPalette(colours.data(), 256, alphaTable.data());
+    for (int bits : {1, 4, 8}) {
+        for (int first = 0; first <= 19; ++first) {
+            for (int width = 0; width <= 40; ++width) {
+                const std::string what = std::to_string(bits) + "-bit from pixel " + std::to_string(first) +
+                                         ", width " + std::to_string(width);
+                const Bytes indices =
+                    RandomBytes(random, (static_cast<std::size_t>(first + width) * bits + 7) / 8);
+                const ShortRow row = MakeSurface(random, width, 1);
+                Bytes whole(4 * (first + width));
+                std::copy(row.surface.begin() + 4, row.surface.begin() + 4 + 4 * width,
+                          whole.begin() + 4 * first);
+                ReferenceBlendRows().palette(whole.data(), indices.data(), bits, 0, palette, first + width);
+                Bytes part = row.surface;
+                ReferenceBlendRows().palette(part.data() + 4, indices.data(), bits, first, palette, width);
+                ASSERT_TRUE(std::equal(whole.begin() + 4 * first, whole.end(), part.begin() + 4)) << what;
+                ExpectAllKernelsAgree(
+                    row, width,
+                    [&](const BlendRowKernels& k, std::uint8_t* s) {
+                        k.palette(s, indices.data(), bits, first, palette, width);
+                    },
+                    what);
+            }
+        }
+    }
+}
+
+// Long packed rows cross the stretches in which the vector blends widen their indices.
+TEST(BlendRowShortRows, LongPaletteRowsMatchTheReference) {
+    std::mt19937 random(17);
+    const Bytes colours = RandomBytes(random, 256 * 4);
+    const Bytes alphaTable = RandomBytes(random, 256);
+    const BlendPalette palette = MakeBlendPalette(colours.data(), 256, alphaTable.data());
+    for (int bits : {1, 4, 8}) {
+        for (int width : {255, 256, 257, 511, 700, 1023}) {
+            for (int first : {0, 1, 3, 7, 250}) {
+                const Bytes indices =
+                    RandomBytes(random, (static_cast<std::size_t>(first + width) * bits + 7) / 8);
+                const ShortRow row = MakeSurface(random, width, 0);
+                ExpectAllKernelsAgree(
+                    row, width,
+                    [&](const BlendRowKernels& k, std::uint8_t* s) {
+                        k.palette(s, indices.data(), bits, first, palette, width);
+                    },
+                    std::to_string(bits) + "-bit width " + std::to_string(width) + " from " +
+                        std::to_string(first));
+            }
         }
     }
 }
@@ -291,7 +482,7 @@ TEST(BlendRowShortRows, OtherBitCountsDrawNothing) {
         for (const BlendRowKernels* k : AllKernels()) {
             const Bytes before = RandomBytes(random, 4 * 16);
             Bytes surface = before;
-            k->palette(surface.data(), indices.data(), bits, palette, 16);
+            k->palette(surface.data(), indices.data(), bits, 0, palette, 16);
             EXPECT_EQ(surface, before) << k->name << ", " << bits << " bits";
         }
     }
@@ -323,7 +514,7 @@ TEST_P(PackedPaletteRows, PixelsReadTheirIndexMostSignificantBitsFirst) {
     const int width = static_cast<int>(c.expected.size());
     for (const BlendRowKernels* k : AllKernels()) {
         Bytes surface(4 * (width + 1), 0xEE);
-        k->palette(surface.data(), c.indices.data(), c.bits, palette, width);
+        k->palette(surface.data(), c.indices.data(), c.bits, 0, palette, width);
         for (int x = 0; x < width; ++x) {
             EXPECT_EQ(surface[4 * x], c.expected[x]) << k->name << " pixel " << x;
             EXPECT_EQ(surface[4 * x + 1], 255 - c.expected[x]) << k->name << " pixel " << x;
@@ -377,7 +568,7 @@ TEST(BlendPalette, RowIndexBeyondTheCountBlendsBlackWithTheTablesAlpha) {
     const Bytes indices{7, 1};
     for (const BlendRowKernels* k : AllKernels()) {
         Bytes surface{255, 255, 255, 255, 1, 2, 3, 4};
-        k->palette(surface.data(), indices.data(), 8, palette, 2);
+        k->palette(surface.data(), indices.data(), 8, 0, palette, 2);
         EXPECT_EQ(surface, (Bytes{127, 127, 127, 255, 80, 90, 100, 4})) << k->name;
     }
 }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "codec/row_simd.h"
 
 namespace tevpng {
 namespace {
@@ -17,11 +23,13 @@ TEST(RowGeometry, RowBytesAndPixelStep) {
         std::size_t rowBytes;
         int step;
     };
-    for (const Case& c : {Case{0, 1, 9, 2, 1}, Case{0, 2, 5, 2, 1}, Case{0, 4, 3, 2, 1}, Case{0, 8, 3, 3, 1},
-                          Case{0, 16, 3, 6, 2}, Case{3, 1, 8, 1, 1}, Case{3, 2, 1, 1, 1}, Case{3, 8, 7, 7, 1},
-                          Case{2, 8, 3, 9, 3}, Case{2, 16, 3, 18, 6}, Case{4, 8, 3, 6, 2}, Case{4, 16, 3, 12, 4},
-                          Case{6, 8, 3, 12, 4}, Case{6, 16, 3, 24, 8}, Case{1, 8, 3, 0, 1}, Case{5, 8, 3, 0, 1}}) {
-        EXPECT_EQ(RowBytesFor(c.pixels, c.colorType, c.bitDepth), c.rowBytes) << c.colorType << "/" << c.bitDepth;
+    for (const Case& c :
+         {Case{0, 1, 9, 2, 1}, Case{0, 2, 5, 2, 1}, Case{0, 4, 3, 2, 1}, Case{0, 8, 3, 3, 1},
+          Case{0, 16, 3, 6, 2}, Case{3, 1, 8, 1, 1}, Case{3, 2, 1, 1, 1}, Case{3, 8, 7, 7, 1},
+          Case{2, 8, 3, 9, 3}, Case{2, 16, 3, 18, 6}, Case{4, 8, 3, 6, 2}, Case{4, 16, 3, 12, 4},
+          Case{6, 8, 3, 12, 4}, Case{6, 16, 3, 24, 8}, Case{1, 8, 3, 0, 1}, Case{5, 8, 3, 0, 1}}) {
+        EXPECT_EQ(RowBytesFor(c.pixels, c.colorType, c.bitDepth), c.rowBytes)
+            << c.colorType << "/" << c.bitDepth;
         EXPECT_EQ(PixelStepFor(c.colorType, c.bitDepth), c.step) << c.colorType << "/" << c.bitDepth;
     }
 }
@@ -31,10 +39,11 @@ TEST(RowGeometry, Adam7PassWidthsOfNarrowImages) {
         std::uint32_t width;
         std::array<std::uint32_t, 7> widths;
     };
-    for (const Case& c : {Case{1, {1, 0, 1, 0, 1, 0, 1}}, Case{2, {1, 0, 1, 0, 1, 1, 2}},
-                          Case{4, {1, 0, 1, 1, 2, 2, 4}}, Case{5, {1, 1, 2, 1, 3, 2, 5}},
-                          Case{8, {1, 1, 2, 2, 4, 4, 8}}, Case{9, {2, 1, 3, 2, 5, 4, 9}}}) {
-        for (int p = 0; p < 7; ++p) EXPECT_EQ(Adam7PassWidth(kAdam7Passes[p], c.width), c.widths[p]) << c.width << " pass " << p;
+    for (const Case& c :
+         {Case{1, {1, 0, 1, 0, 1, 0, 1}}, Case{2, {1, 0, 1, 0, 1, 1, 2}}, Case{4, {1, 0, 1, 1, 2, 2, 4}},
+          Case{5, {1, 1, 2, 1, 3, 2, 5}}, Case{8, {1, 1, 2, 2, 4, 4, 8}}, Case{9, {2, 1, 3, 2, 5, 4, 9}}}) {
+        for (int p = 0; p < 7; ++p)
+            EXPECT_EQ(Adam7PassWidth(kAdam7Passes[p], c.width), c.widths[p]) << c.width << " pass " << p;
     }
 }
 
@@ -42,14 +51,15 @@ TEST(Paeth, TiesPickAThenBThenC) {
     struct Case {
         std::uint8_t a, b, c, expected;
     };
-    for (const Case& c : {Case{7, 7, 7, 7},        // all equal: a
-                          Case{5, 20, 10, 20},     // pa 10 > pb 5 = pc 5: b
-                          Case{0, 0, 10, 0},       // pa 10 = pb 10 < pc 20: a
-                          Case{0, 20, 10, 10},     // pc 0 is least: c
-                          Case{15, 20, 10, 20},    // pb least: b
-                          Case{255, 0, 255, 0},    // pa 255, pb 0, pc 255: b
+    for (const Case& c : {Case{7, 7, 7, 7},           // all equal: a
+                          Case{5, 20, 10, 20},        // pa 10 > pb 5 = pc 5: b
+                          Case{0, 0, 10, 0},          // pa 10 = pb 10 < pc 20: a
+                          Case{0, 20, 10, 10},        // pc 0 is least: c
+                          Case{15, 20, 10, 20},       // pb least: b
+                          Case{255, 0, 255, 0},       // pa 255, pb 0, pc 255: b
                           Case{200, 100, 0, 200}}) {  // pa 100 < pb 200 < pc 300: a
-        EXPECT_EQ(PaethPredictor(c.a, c.b, c.c), c.expected) << int(c.a) << "," << int(c.b) << "," << int(c.c);
+        EXPECT_EQ(PaethPredictor(c.a, c.b, c.c), c.expected)
+            << int(c.a) << "," << int(c.b) << "," << int(c.c);
     }
 }
 
@@ -78,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FilterCase{"None", 0, 1, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}},
         FilterCase{"SubStep1", 1, 1, {1, 2, 3, 4}, {9, 9, 9, 9}, {1, 3, 6, 10}},
-        FilterCase{"SubStep3Wraps", 1, 3, {10, 20, 30, 1, 2, 3, 255, 1, 0}, Bytes(9, 50),
+        FilterCase{"SubStep3Wraps",
+                   1,
+                   3,
+                   {10, 20, 30, 1, 2, 3, 255, 1, 0},
+                   Bytes(9, 50),
                    {10, 20, 30, 11, 22, 33, 10, 23, 33}},
         FilterCase{"SubStep4", 1, 4, {1, 2, 3, 4, 1, 1, 1, 1}, Bytes(8, 0), {1, 2, 3, 4, 2, 3, 4, 5}},
         FilterCase{"UpWraps", 2, 1, {1, 2, 3}, {255, 10, 0}, {0, 12, 3}},
@@ -86,31 +100,68 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"AverageSumDoesNotOverflow", 3, 1, {0, 0}, {255, 255}, {127, 191}},
         FilterCase{"AverageStep3", 3, 3, {1, 1, 1, 0, 0, 0}, {2, 4, 6, 8, 10, 12}, {2, 3, 4, 5, 6, 8}},
         FilterCase{"PaethStep1", 4, 1, {5, 0, 0}, {10, 20, 30}, {15, 20, 30}},
-        FilterCase{"PaethStep4TiesPickA", 4, 4, {1, 2, 3, 4, 1, 1, 1, 1}, Bytes(8, 0), {1, 2, 3, 4, 2, 3, 4, 5}},
+        FilterCase{
+            "PaethStep4TiesPickA", 4, 4, {1, 2, 3, 4, 1, 1, 1, 1}, Bytes(8, 0), {1, 2, 3, 4, 2, 3, 4, 5}},
         FilterCase{"Type5IsNone", 5, 1, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}},
         FilterCase{"Type7IsNone", 7, 1, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}},
         FilterCase{"Type255IsNone", 255, 1, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The vector paths against the byte-by-byte reference, over every filter, the steps of
-// every format, and lengths around the vector widths.
-TEST(FilterVectors, AgreeWithTheScalarReference) {
+// The vector paths against the byte-by-byte reference: every instruction set this processor
+// runs, over every filter, the steps of every format and every row length up to several vector
+// groups, then a few long rows. Besides random bytes, rows of a few values near 0, 128 and 255,
+// where Paeth's ties and the sums' wrap-arounds are common.
+
+std::vector<simd::UnfilterLevel> LevelsUnderTest() {
+    std::vector<simd::UnfilterLevel> levels = simd::UnfilterLevels();
+    // The dispatching entry, whatever level it chose, is held to the reference as well.
+    levels.push_back(
+        {"dispatched",
+         [](std::uint8_t f, std::uint8_t* r, const std::uint8_t* p, std::size_t n, int s) {
+             UnfilterRow(f, r, p, n, s);
+             return true;
+         },
+         [](std::uint8_t f, std::uint8_t* a, const std::uint8_t* p, std::uint8_t* b, std::size_t n, int s) {
+             UnfilterRowPair(f, a, p, b, n, s);
+             return true;
+         }});
+    return levels;
+}
+
+std::vector<std::size_t> PixelCounts() {
+    std::vector<std::size_t> counts;
+    for (std::size_t pixels = 1; pixels <= 40; ++pixels) counts.push_back(pixels);
+    for (std::size_t pixels : {63, 64, 65, 100, 641, 1921}) counts.push_back(pixels);
+    return counts;
+}
+
+void FillRow(Bytes& bytes, std::mt19937& random, int trial) {
+    static constexpr std::uint8_t kFew[] = {0, 1, 2, 127, 128, 129, 253, 254, 255};
+    for (auto& b : bytes) {
+        b = trial % 3 == 1 ? kFew[random() % std::size(kFew)] : static_cast<std::uint8_t>(random());
+    }
+}
+
+TEST(FilterVectors, EveryLevelAgreesWithTheScalarReference) {
     std::mt19937 random(1234);
-    std::uniform_int_distribution<int> byte(0, 255);
+    const auto levels = LevelsUnderTest();
     for (int step : {1, 2, 3, 4, 6, 8}) {
-        for (std::size_t pixels : {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 33, 64, 100, 641}) {
+        for (std::size_t pixels : PixelCounts()) {
             const std::size_t n = pixels * step;
             for (std::uint8_t filter = 0; filter <= 5; ++filter) {
                 for (int trial = 0; trial < 3; ++trial) {
                     Bytes previous(n + 64), row(n + 64);
-                    for (auto& b : previous) b = static_cast<std::uint8_t>(byte(random));
-                    for (auto& b : row) b = static_cast<std::uint8_t>(byte(random));
+                    FillRow(previous, random, trial);
+                    FillRow(row, random, trial);
                     if (trial == 2) std::fill(previous.begin(), previous.end(), 0);
                     Bytes expected = row;
                     UnfilterRowScalar(filter, expected.data(), previous.data(), n, step);
-                    Bytes actual = row;
-                    UnfilterRow(filter, actual.data(), previous.data(), n, step);
-                    ASSERT_EQ(actual, expected) << "filter " << int(filter) << " step " << step << " n " << n;
+                    for (const simd::UnfilterLevel& level : levels) {
+                        Bytes actual = row;
+                        if (!level.row(filter, actual.data(), previous.data(), n, step)) continue;
+                        ASSERT_EQ(actual, expected) << level.name << ": filter " << int(filter) << " step "
+                                                    << step << " n " << n << " trial " << trial;
+                    }
                 }
             }
         }
@@ -118,25 +169,47 @@ TEST(FilterVectors, AgreeWithTheScalarReference) {
 }
 
 // Two rows with one filter type at once equal the two rows one after the other.
-TEST(FilterVectors, PairedRowsAgreeWithTheScalarReference) {
+TEST(FilterVectors, PairedRowsOfEveryLevelAgreeWithTheScalarReference) {
     std::mt19937 random(4321);
+    const auto levels = LevelsUnderTest();
     for (int step : {1, 2, 3, 4, 6, 8}) {
-        for (std::size_t pixels : {1, 3, 4, 5, 8, 9, 17, 100, 333}) {
+        for (std::size_t pixels : PixelCounts()) {
             const std::size_t n = pixels * step;
             for (std::uint8_t filter = 0; filter <= 5; ++filter) {
-                Bytes previous(n + 64), first(n + 64), second(n + 64);
-                for (Bytes* b : {&previous, &first, &second}) {
-                    for (auto& v : *b) v = static_cast<std::uint8_t>(random());
+                for (int trial = 0; trial < 2; ++trial) {
+                    Bytes previous(n + 64), first(n + 64), second(n + 64);
+                    for (Bytes* b : {&previous, &first, &second}) FillRow(*b, random, trial);
+                    Bytes expectedFirst = first, expectedSecond = second;
+                    UnfilterRowScalar(filter, expectedFirst.data(), previous.data(), n, step);
+                    UnfilterRowScalar(filter, expectedSecond.data(), expectedFirst.data(), n, step);
+                    for (const simd::UnfilterLevel& level : levels) {
+                        Bytes actualFirst = first, actualSecond = second;
+                        if (!level.pair(filter, actualFirst.data(), previous.data(), actualSecond.data(), n,
+                                        step))
+                            continue;
+                        const std::string what = std::string(level.name) + ": filter " +
+                                                 std::to_string(filter) + " step " + std::to_string(step) +
+                                                 " n " + std::to_string(n);
+                        ASSERT_EQ(actualFirst, expectedFirst) << what;
+                        ASSERT_EQ(actualSecond, expectedSecond) << what;
+                    }
                 }
-                Bytes expectedFirst = first, expectedSecond = second;
-                UnfilterRowScalar(filter, expectedFirst.data(), previous.data(), n, step);
-                UnfilterRowScalar(filter, expectedSecond.data(), expectedFirst.data(), n, step);
-                UnfilterRowPair(filter, first.data(), previous.data(), second.data(), n, step);
-                ASSERT_EQ(first, expectedFirst) << "filter " << int(filter) << " step " << step << " n " << n;
-                ASSERT_EQ(second, expectedSecond) << "filter " << int(filter) << " step " << step << " n " << n;
             }
         }
     }
+}
+
+TEST(FilterVectors, LevelsUnderTestIncludeTheBaseline) {
+    // On x86 the SSE2 level always runs; the log says which others this machine held to the
+    // reference.
+    const auto levels = simd::UnfilterLevels();
+#if defined(__i386__) || defined(__x86_64__)
+    ASSERT_FALSE(levels.empty());
+    EXPECT_STREQ(levels.front().name, "sse2");
+#endif
+    std::printf("[ unfilter ] tested:");
+    for (const simd::UnfilterLevel& level : levels) std::printf(" %s", level.name);
+    std::printf("\n");
 }
 
 // A header with pixel memory for converter and grey-ramp tests.
@@ -211,9 +284,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"Rgb8ThroughGamma", 2, 8, 1, {1, 2, 3}, {252, 253, 254}, {}, true},
         ConvertCase{"Rgb16HighBytes", 2, 16, 1, {1, 9, 2, 9, 3, 9}, {3, 2, 1}, {}},
         ConvertCase{"Rgba8OnePixel", 6, 8, 1, {10, 20, 30, 40}, {30, 20, 10}, {40}},
-        ConvertCase{"Rgba8ThroughGammaAlphaUntouched", 6, 8, 1, {10, 20, 30, 40}, {225, 235, 245}, {40}, true},
-        ConvertCase{"Rgba16TwoPixels", 6, 16, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                    {4, 2, 0, 12, 10, 8}, {6, 14}}),
+        ConvertCase{
+            "Rgba8ThroughGammaAlphaUntouched", 6, 8, 1, {10, 20, 30, 40}, {225, 235, 245}, {40}, true},
+        ConvertCase{"Rgba16TwoPixels",
+                    6,
+                    16,
+                    2,
+                    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                    {4, 2, 0, 12, 10, 8},
+                    {6, 14}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Shortcut converters against the references on random rows of many widths.
@@ -221,7 +300,7 @@ TEST(ConverterVectors, AgreeWithTheReferences) {
     std::mt19937 random(99);
     std::uniform_int_distribution<int> byte(0, 255);
     const auto gamma = IdentityTable();
-    const std::pair<int, int> formats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {3, 1}, {3, 2}, {3, 4},
+    const std::pair<int, int> formats[] = {{0, 1}, {0, 2}, {0, 4},  {0, 8}, {0, 16}, {3, 1}, {3, 2}, {3, 4},
                                            {3, 8}, {4, 8}, {4, 16}, {2, 8}, {2, 16}, {6, 8}, {6, 16}};
     for (auto [colorType, bitDepth] : formats) {
         for (std::uint32_t width = 1; width < 80; ++width) {
@@ -229,10 +308,10 @@ TEST(ConverterVectors, AgreeWithTheReferences) {
             for (auto& b : source) b = static_cast<std::uint8_t>(byte(random));
             Bytes expectedDib(width * 3 + 64, 0), actualDib(width * 3 + 64, 0);
             Bytes expectedAlpha(width + 64, 0), actualAlpha(width + 64, 0);
-            FindReferenceRowConverter(colorType, bitDepth)(source.data(), expectedDib.data(), expectedAlpha.data(),
-                                                           width, gamma.data());
-            FindRowConverter(colorType, bitDepth, true)(source.data(), actualDib.data(), actualAlpha.data(), width,
-                                                        gamma.data());
+            FindReferenceRowConverter(colorType, bitDepth)(source.data(), expectedDib.data(),
+                                                           expectedAlpha.data(), width, gamma.data());
+            FindRowConverter(colorType, bitDepth, true)(source.data(), actualDib.data(), actualAlpha.data(),
+                                                        width, gamma.data());
             ASSERT_EQ(actualDib, expectedDib) << colorType << "/" << bitDepth << " width " << width;
             ASSERT_EQ(actualAlpha, expectedAlpha) << colorType << "/" << bitDepth << " width " << width;
         }

@@ -6,14 +6,14 @@ namespace {
 
 #if defined(__i386__) || defined(__x86_64__)
 struct Features {
-    bool ssse3, avx2, avx512;
+    bool ssse3, sse41, avx2, avx512;
 };
 
 // GCC and clang ask CPUID and, for the wide registers, XGETBV.
 const Features& ProcessorFeatures() {
     static const Features features = [] {
         __builtin_cpu_init();
-        return Features{__builtin_cpu_supports("ssse3") != 0,
+        return Features{__builtin_cpu_supports("ssse3") != 0, __builtin_cpu_supports("sse4.1") != 0,
                         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"),
                         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")};
     }();
@@ -32,6 +32,8 @@ bool CpuRuns(SimdLevel level) {
             return true;  // the baseline of every x86 build
         case SimdLevel::Ssse3:
             return features.ssse3;
+        case SimdLevel::Sse41:
+            return features.sse41;
         case SimdLevel::Avx2:
             return features.avx2;
         case SimdLevel::Avx512:
@@ -51,6 +53,8 @@ const char* SimdLevelName(SimdLevel level) {
             return "sse2";
         case SimdLevel::Ssse3:
             return "ssse3";
+        case SimdLevel::Sse41:
+            return "sse4.1";
         case SimdLevel::Avx2:
             return "avx2";
         case SimdLevel::Avx512:

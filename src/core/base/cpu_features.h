@@ -7,7 +7,7 @@
 namespace tevpng {
 
 // The instruction sets the vector code is written for, from the baseline up.
-enum class SimdLevel { Scalar, Sse2, Ssse3, Avx2, Avx512 };
+enum class SimdLevel { Scalar, Sse2, Ssse3, Sse41, Avx2, Avx512 };
 
 // Whether this build has x86 vector code and this processor runs code of `level`: for AVX2 and
 // AVX-512 also whether the operating system saves the wider registers (Windows XP does not).

@@ -45,48 +45,23 @@ void GreyAlphaReference(std::uint8_t* surface, const std::uint8_t* grey, const s
     for (int x = 0; x < width; ++x) BlendPixel(surface + 4 * x, grey[x], grey[x], grey[x], alpha[x]);
 }
 
-// Source pixels already in blue, green, red, alpha order (palette colours looked up).
-void BgraReference(std::uint8_t* surface, const std::uint8_t* bgra, int width) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint8_t* s = bgra + 4 * x;
-        BlendPixel(surface + 4 * x, s[0], s[1], s[2], s[3]);
-    }
-}
-
 bool IsPaletteDepth(int bitsPerPixel) { return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8; }
 
-namespace {
-
-void PaletteReference(std::uint8_t* surface, const std::uint8_t* indices, int bitsPerPixel,
+void PaletteReference(std::uint8_t* surface, const std::uint8_t* indices, int bitsPerPixel, int firstPixel,
                       const BlendPalette& palette, int width) {
     if (!IsPaletteDepth(bitsPerPixel)) return;
     for (int x = 0; x < width; ++x) {
-        const std::uint8_t* entry =
-            palette.bgra[PackedIndex(indices, bitsPerPixel, static_cast<std::size_t>(x))];
+        const std::size_t pixel = static_cast<std::size_t>(firstPixel) + static_cast<std::size_t>(x);
+        const std::uint8_t* entry = palette.bgra[PackedIndex(indices, bitsPerPixel, pixel)];
         BlendPixel(surface + 4 * x, entry[0], entry[1], entry[2], entry[3]);
     }
 }
 
-}  // namespace
-
-template <int BitsPerPixel>
-void LookUpPaletteStretch(std::uint8_t* bgra, const std::uint8_t* indices, const BlendPalette& palette,
-                          int first, int count) {
-    for (int i = 0; i < count; ++i) {
-        const unsigned index = PackedIndex(indices, BitsPerPixel, static_cast<std::size_t>(first + i));
-        std::memcpy(bgra + 4 * i, palette.bgra[index], 4);
-    }
-}
-
-void LookUpPaletteStretch(std::uint8_t* bgra, const std::uint8_t* indices, int bitsPerPixel,
-                          const BlendPalette& palette, int first, int count) {
-    switch (bitsPerPixel) {
-        case 1:
-            return LookUpPaletteStretch<1>(bgra, indices, palette, first, count);
-        case 4:
-            return LookUpPaletteStretch<4>(bgra, indices, palette, first, count);
-        default:
-            return LookUpPaletteStretch<8>(bgra, indices, palette, first, count);
+void Indexed8Reference(std::uint8_t* surface, const std::uint8_t* indices, const BlendPalette& palette,
+                       int count) {
+    for (int x = 0; x < count; ++x) {
+        const std::uint8_t* entry = palette.bgra[indices[x]];
+        BlendPixel(surface + 4 * x, entry[0], entry[1], entry[2], entry[3]);
     }
 }
 
@@ -105,6 +80,7 @@ BlendPalette MakeBlendPalette(const std::uint8_t* colourTable, int count, const 
         std::uint8_t* entry = palette.bgra[i];
         if (i < count) std::memcpy(entry, colourTable + 4 * i, 3);
         entry[3] = alphaTable[i];
+        if (alphaTable[i] == 0) palette.transparent[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
     }
     return palette;
 }

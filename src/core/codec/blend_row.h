@@ -14,11 +14,16 @@ namespace tevpng {
 //
 // so a = 0 keeps d and a = 255 gives s exactly. The fourth byte of every surface pixel keeps the
 // value it had. Widths of zero or less blend nothing. Surface and source rows need no alignment.
+// Every blend but the reference passes over runs of pixels of alpha 0 without touching them and
+// copies runs of alpha 255; the bytes are the reference's all the same.
 
 // Colour and alpha of every palette index, in the order a blend reads them: blue, green, red,
 // alpha. Made once per image by MakeBlendPalette.
 struct BlendPalette {
     alignas(16) std::uint8_t bgra[256][4];
+    // Bit i % 8 of byte i / 8 is set for every index i of alpha 0: the vector blends pass over
+    // a step of such pixels before they look up its colours.
+    alignas(16) std::uint8_t transparent[32];
 };
 
 // colourTable holds 256 entries of four bytes (blue, green, red, reserved), the layout of a DIB
@@ -36,10 +41,12 @@ struct BlendRowKernels {
     // grey: one byte per pixel, the value of red, green and blue alike; alpha: one byte per pixel.
     void (*greyAlpha)(std::uint8_t* surface, const std::uint8_t* grey, const std::uint8_t* alpha, int width);
 
-    // indices: packed 1, 4 or 8 bits per pixel, the leftmost pixel in the most significant bits
-    // of its byte. Exactly `width` pixels are drawn; the spare positions of the last byte are
-    // not. Any other bit count draws nothing.
-    void (*palette)(std::uint8_t* surface, const std::uint8_t* indices, int bitsPerPixel,
+    // indices: a row of packed 1, 4 or 8 bits per pixel, the leftmost pixel in the most
+    // significant bits of its byte. Its pixels firstPixel .. firstPixel + width - 1 (firstPixel
+    // >= 0) are drawn into the first `width` surface pixels, so that a part of a row may start
+    // inside a byte; the other positions of the bytes they share are not drawn. Any other bit
+    // count draws nothing.
+    void (*palette)(std::uint8_t* surface, const std::uint8_t* indices, int bitsPerPixel, int firstPixel,
                     const BlendPalette& palette, int width);
 };
 

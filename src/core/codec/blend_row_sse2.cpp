@@ -1,9 +1,6 @@
-// The row blends in SSE2, the baseline of every x86 build. The 24-bit and grey rows read a
-// step's alpha first, as 64-bit runs of eight pixels: a step whose pixels are all
-// transparent leaves the surface as it is, one whose pixels are all opaque takes the source
-// colours as they are (a = 0 gives d and a = 255 gives s exactly), and only the rest go
-// through the arithmetic. Images with alpha are mostly fully transparent or fully opaque,
-// with partial alpha only along the edges.
+// The row blends in SSE2, the baseline of every x86 build, eight pixels a step; runs of
+// transparent and opaque pixels as blend_row_x86.h says. Palette colours are looked up four at
+// a time from the table of blue, green, red and alpha.
 #include "codec/blend_row_x86.h"
 
 namespace tevpng::blend {
@@ -64,21 +61,21 @@ inline __m128i LoadBgr4(const std::uint8_t* bgr) {
 }  // namespace
 
 void BgrAlphaSse2(std::uint8_t* surface, const std::uint8_t* bgr, const std::uint8_t* alpha, int width) {
-    if (width <= 0) return;  // also keeps width - 16 from overflowing
+    if (width <= 0) return;  // also keeps width - 8 from overflowing
     const __m128i zero = _mm_setzero_si128();
     int x = 0;
     for (; x <= width - 8; x += 8) {
-        const std::uint64_t run = LoadAlpha8(alpha + x);
-        if (run == kTransparent8) continue;
+        const __m128i a = LoadLow64(alpha + x);
+        if (Transparent8(a)) continue;
         std::uint8_t* out = surface + 4 * x;
         const __m128i d0 = Load4(out), d1 = Load4(out + 16);
         const __m128i s0 = LoadBgr4(bgr + 3 * x), s1 = LoadBgr4(bgr + 3 * x + 12);
-        if (run == kOpaque8) {
+        if (Opaque8(a)) {
             Store4(out, Opaque4Sse2(d0, s0));
             Store4(out + 16, Opaque4Sse2(d1, s1));
             continue;
         }
-        const __m128i a16 = _mm_unpacklo_epi8(LoadLow64(alpha + x), zero);
+        const __m128i a16 = _mm_unpacklo_epi8(a, zero);
         Store4(out, BlendColour4Sse2(d0, s0, _mm_unpacklo_epi16(a16, zero)));
         Store4(out + 16, BlendColour4Sse2(d1, s1, _mm_unpackhi_epi16(a16, zero)));
     }
@@ -92,22 +89,22 @@ void BgrAlphaSse2(std::uint8_t* surface, const std::uint8_t* bgr, const std::uin
 }
 
 void GreyAlphaSse2(std::uint8_t* surface, const std::uint8_t* grey, const std::uint8_t* alpha, int width) {
-    if (width <= 0) return;  // also keeps width - 16 from overflowing
+    if (width <= 0) return;  // also keeps width - 8 from overflowing
     const __m128i zero = _mm_setzero_si128();
     int x = 0;
     for (; x <= width - 8; x += 8) {
-        const std::uint64_t run = LoadAlpha8(alpha + x);
-        if (run == kTransparent8) continue;
+        const __m128i a = LoadLow64(alpha + x);
+        if (Transparent8(a)) continue;
         std::uint8_t* out = surface + 4 * x;
         const __m128i d0 = Load4(out), d1 = Load4(out + 16);
         const __m128i g16 = _mm_unpacklo_epi8(LoadLow64(grey + x), zero);
         const __m128i g0 = _mm_unpacklo_epi16(g16, zero), g1 = _mm_unpackhi_epi16(g16, zero);
-        if (run == kOpaque8) {
+        if (Opaque8(a)) {
             Store4(out, Opaque4Sse2(d0, GreyPixels4(g0)));
             Store4(out + 16, Opaque4Sse2(d1, GreyPixels4(g1)));
             continue;
         }
-        const __m128i a16 = _mm_unpacklo_epi8(LoadLow64(alpha + x), zero);
+        const __m128i a16 = _mm_unpacklo_epi8(a, zero);
         Store4(out, BlendGrey4Sse2(d0, g0, _mm_unpacklo_epi16(a16, zero)));
         Store4(out + 16, BlendGrey4Sse2(d1, g1, _mm_unpackhi_epi16(a16, zero)));
     }
@@ -121,15 +118,51 @@ void GreyAlphaSse2(std::uint8_t* surface, const std::uint8_t* grey, const std::u
     GreyAlphaReference(surface + 4 * x, grey + x, alpha + x, width - x);
 }
 
-void BgraSse2(std::uint8_t* surface, const std::uint8_t* bgra, int width) {
+void Indexed8Sse2(std::uint8_t* surface, const std::uint8_t* indices, const BlendPalette& palette,
+                  int count) {
     int x = 0;
-    for (; x <= width - 4; x += 4) {
-        const __m128i s = Load4(bgra + 4 * x);
-        Store4(surface + 4 * x, BlendColour4Sse2(Load4(surface + 4 * x), s, _mm_srli_epi32(s, 24)));
+    for (; x <= count - 8; x += 8) {
+        const __m128i s0 = LookUp4(palette, indices + x), s1 = LookUp4(palette, indices + x + 4);
+        if (TransparentBgra(s0, s1)) continue;
+        std::uint8_t* out = surface + 4 * x;
+        const __m128i d0 = Load4(out), d1 = Load4(out + 16);
+        if (OpaqueBgra(s0, s1)) {
+            Store4(out, Opaque4Sse2(d0, s0));
+            Store4(out + 16, Opaque4Sse2(d1, s1));
+            continue;
+        }
+        Store4(out, BlendColour4Sse2(d0, s0, _mm_srli_epi32(s0, 24)));
+        Store4(out + 16, BlendColour4Sse2(d1, s1, _mm_srli_epi32(s1, 24)));
     }
-    BgraReference(surface + 4 * x, bgra + 4 * x, width - x);
+    Indexed8Reference(surface + 4 * x, indices + x, palette, count - x);
 }
 
-const BlendRowKernels kSse2Kernels{"sse2", BgrAlphaSse2, GreyAlphaSse2, PaletteByStretches<BgraSse2>};
+void UnpackIndicesSse2(std::uint8_t* out, const std::uint8_t* indices, int bitsPerPixel, int count) {
+    int x = 0;
+    if (bitsPerPixel == 4) {
+        // Sixteen pixels from eight bytes: the high nibble is the left pixel.
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        for (; x <= count - 16; x += 16) {
+            const __m128i bytes = LoadLow64(indices + x / 2);
+            const __m128i left = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+            Store4(out + x, _mm_unpacklo_epi8(left, _mm_and_si128(bytes, nibble)));
+        }
+    } else if (bitsPerPixel == 1) {
+        // Sixteen pixels from two bytes: each byte spread over eight, each of those keeping one
+        // bit, from the most significant down.
+        const __m128i bits = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+        const __m128i one = _mm_set1_epi8(1);
+        for (; x <= count - 16; x += 16) {
+            __m128i v = _mm_cvtsi32_si128(indices[x / 8] | indices[x / 8 + 1] << 8);
+            v = _mm_unpacklo_epi8(v, v);
+            v = _mm_unpacklo_epi16(v, v);
+            v = _mm_unpacklo_epi32(v, v);
+            Store4(out + x, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(v, bits), bits), one));
+        }
+    }
+    for (; x < count; ++x) out[x] = static_cast<std::uint8_t>(PackedIndexOf(indices, bitsPerPixel, x));
+}
+
+const BlendRowKernels kSse2Kernels{"sse2", BgrAlphaSse2, GreyAlphaSse2, PaletteRow<Indexed8Sse2>};
 
 }  // namespace tevpng::blend

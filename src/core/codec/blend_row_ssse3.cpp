@@ -43,29 +43,28 @@ inline void LoadGrey8Ssse3(const std::uint8_t* grey, __m128i& s0, __m128i& s1) {
     s1 = _mm_shuffle_epi8(bytes, spreadHigh);
 }
 
-// One step of eight pixels whose source pixels s0, s1 are loaded; the alpha run decides how.
-inline void BlendStep8Ssse3(std::uint8_t* out, __m128i s0, __m128i s1, const std::uint8_t* alpha,
-                            std::uint64_t run) {
+// One step of eight pixels whose source pixels s0, s1 are loaded and whose alpha bytes are the
+// low eight of a (not all transparent).
+inline void BlendStep8Ssse3(std::uint8_t* out, __m128i s0, __m128i s1, __m128i a) {
     const __m128i d0 = Load4(out), d1 = Load4(out + 16);
-    if (run == kOpaque8) {
+    if (Opaque8(a)) {
         Store4(out, Opaque4Sse2(d0, s0));
         Store4(out + 16, Opaque4Sse2(d1, s1));
         return;
     }
-    const __m128i a = LoadLow64(alpha);
     Store4(out, Blend4Ssse3(d0, s0, a));
-    Store4(out + 16, Blend4Ssse3(d1, s1, _mm_srli_epi64(a, 32)));
+    Store4(out + 16, Blend4Ssse3(d1, s1, _mm_srli_si128(a, 4)));
 }
 
 void BgrAlphaSsse3(std::uint8_t* surface, const std::uint8_t* bgr, const std::uint8_t* alpha, int width) {
     if (width <= 0) return;  // also keeps width - 8 from overflowing
     int x = 0;
     for (; x <= width - 8; x += 8) {
-        const std::uint64_t run = LoadAlpha8(alpha + x);
-        if (run == kTransparent8) continue;
+        const __m128i a = LoadLow64(alpha + x);
+        if (Transparent8(a)) continue;
         __m128i s0, s1;
         LoadBgr8Ssse3(bgr + 3 * x, s0, s1);
-        BlendStep8Ssse3(surface + 4 * x, s0, s1, alpha + x, run);
+        BlendStep8Ssse3(surface + 4 * x, s0, s1, a);
     }
     BgrAlphaSse2(surface + 4 * x, bgr + 3 * x, alpha + x, width - x);
 }
@@ -74,27 +73,41 @@ void GreyAlphaSsse3(std::uint8_t* surface, const std::uint8_t* grey, const std::
     if (width <= 0) return;  // also keeps width - 8 from overflowing
     int x = 0;
     for (; x <= width - 8; x += 8) {
-        const std::uint64_t run = LoadAlpha8(alpha + x);
-        if (run == kTransparent8) continue;
+        const __m128i a = LoadLow64(alpha + x);
+        if (Transparent8(a)) continue;
         __m128i s0, s1;
         LoadGrey8Ssse3(grey + x, s0, s1);
-        BlendStep8Ssse3(surface + 4 * x, s0, s1, alpha + x, run);
+        BlendStep8Ssse3(surface + 4 * x, s0, s1, a);
     }
     GreyAlphaSse2(surface + 4 * x, grey + x, alpha + x, width - x);
 }
 
-void BgraSsse3(std::uint8_t* surface, const std::uint8_t* bgra, int width) {
+void Indexed8Ssse3(std::uint8_t* surface, const std::uint8_t* indices, const BlendPalette& palette,
+                   int count) {
+    // The alpha bytes where Blend4Ssse3 looks for them.
     const __m128i alphaBytes = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     int x = 0;
-    for (; x <= width - 4; x += 4) {
-        const __m128i s = Load4(bgra + 4 * x);
-        Store4(surface + 4 * x, Blend4Ssse3(Load4(surface + 4 * x), s, _mm_shuffle_epi8(s, alphaBytes)));
+    for (; x <= count - 16; x += 16) {
+        if (TransparentIndices16Ssse3(palette, Load4(indices + x))) continue;
+        for (int half = x; half < x + 16; half += 8) {
+            const __m128i s0 = LookUp4(palette, indices + half), s1 = LookUp4(palette, indices + half + 4);
+            if (TransparentBgra(s0, s1)) continue;
+            std::uint8_t* out = surface + 4 * half;
+            const __m128i d0 = Load4(out), d1 = Load4(out + 16);
+            if (OpaqueBgra(s0, s1)) {
+                Store4(out, Opaque4Sse2(d0, s0));
+                Store4(out + 16, Opaque4Sse2(d1, s1));
+                continue;
+            }
+            Store4(out, Blend4Ssse3(d0, s0, _mm_shuffle_epi8(s0, alphaBytes)));
+            Store4(out + 16, Blend4Ssse3(d1, s1, _mm_shuffle_epi8(s1, alphaBytes)));
+        }
     }
-    BgraSse2(surface + 4 * x, bgra + 4 * x, width - x);
+    Indexed8Sse2(surface + 4 * x, indices + x, palette, count - x);
 }
 
 }  // namespace
 
-const BlendRowKernels kSsse3Kernels{"ssse3", BgrAlphaSsse3, GreyAlphaSsse3, PaletteByStretches<BgraSsse3>};
+const BlendRowKernels kSsse3Kernels{"ssse3", BgrAlphaSsse3, GreyAlphaSsse3, PaletteRow<Indexed8Ssse3>};
 
 }  // namespace tevpng::blend

@@ -11,14 +11,48 @@ namespace tevpng::simd {
 
 #if TEVPNG_X86_SIMD
 
+namespace {
+
+// SSE4.1 has Paeth of 3- and 4-byte pixels; the rest is SSE2's. (The same kernel in AVX2's
+// three-operand form, with masks for the byte blends, measured slower.)
+template <bool (*Paeth)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::size_t, int)>
+bool UnfilterRowOver(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t n,
+                     int step) {
+    return Paeth(filter, row, previous, n, step) || UnfilterRowSse2(filter, row, previous, n, step);
+}
+
+template <bool (*Paeth)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, int)>
+bool UnfilterRowPairOver(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous,
+                         std::uint8_t* second, std::size_t n, int step) {
+    return Paeth(filter, first, previous, second, n, step) ||
+           UnfilterRowPairSse2(filter, first, previous, second, n, step);
+}
+
+constexpr UnfilterLevel kSse2Level{"sse2", UnfilterRowSse2, UnfilterRowPairSse2};
+constexpr UnfilterLevel kSse41Level{"sse4.1", UnfilterRowOver<UnfilterRowSse41>,
+                                    UnfilterRowPairOver<UnfilterRowPairSse41>};
+
+const UnfilterLevel& Chosen() {
+    static const UnfilterLevel& chosen = CpuRuns(SimdLevel::Sse41) ? kSse41Level : kSse2Level;
+    return chosen;
+}
+
+}  // namespace
+
+std::vector<UnfilterLevel> UnfilterLevels() {
+    std::vector<UnfilterLevel> levels{kSse2Level};
+    if (CpuRuns(SimdLevel::Sse41)) levels.push_back(kSse41Level);
+    return levels;
+}
+
 bool UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t n,
                  int step) {
-    return UnfilterRowSse2(filter, row, previous, n, step);
+    return Chosen().row(filter, row, previous, n, step);
 }
 
 bool UnfilterRowPair(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous,
                      std::uint8_t* second, std::size_t n, int step) {
-    return UnfilterRowPairSse2(filter, first, previous, second, n, step);
+    return Chosen().pair(filter, first, previous, second, n, step);
 }
 
 RowConverter IdentityGammaConverter(int colorType, int bitDepth) {
@@ -29,6 +63,8 @@ RowConverter IdentityGammaConverter(int colorType, int bitDepth) {
 }
 
 #else  // no vector unit known here: the scalar references do everything
+
+std::vector<UnfilterLevel> UnfilterLevels() { return {}; }
 
 bool UnfilterRow(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::size_t, int) { return false; }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "codec/row_decoder.h"
 
@@ -18,6 +19,19 @@ bool UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pre
 // when there is a paired vector path; false (rows untouched) otherwise.
 bool UnfilterRowPair(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous,
                      std::uint8_t* second, std::size_t n, int step);
+
+// One instruction set's unfiltering (UnfilterRow and UnfilterRowPair above use the widest this
+// processor runs); the tests hold each to the scalar reference.
+struct UnfilterLevel {
+    const char* name;
+    bool (*row)(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t n,
+                int step);
+    bool (*pair)(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous, std::uint8_t* second,
+                 std::size_t n, int step);
+};
+
+// The levels this processor runs, the baseline first; none without a vector unit.
+std::vector<UnfilterLevel> UnfilterLevels();
 
 // A faster converter for an identity gamma table, or null when there is none.
 RowConverter IdentityGammaConverter(int colorType, int bitDepth);

@@ -12,41 +12,6 @@ namespace tevpng::simd {
 
 namespace {
 
-__m128i Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-void Store(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// Byte shifts of a whole register by a count known at compile time.
-template <int Bytes>
-__m128i ShiftLeft(__m128i v) {
-    return _mm_slli_si128(v, Bytes);
-}
-template <int Bytes>
-__m128i ShiftRight(__m128i v) {
-    return _mm_srli_si128(v, Bytes);
-}
-
-// Pixels of Bpp bytes are handled a group at a time: as many whole pixels as fit in 16
-// bytes (4 of 3 or 4 bytes, 2 of 6 or 8). Only groups whose 16-byte loads stay inside
-// the row are done here; the caller finishes the rest byte by byte.
-template <int Bpp>
-constexpr int kGroupPixels = Bpp <= 4 ? 4 : 2;
-template <int Bpp>
-constexpr int kGroupBytes = kGroupPixels<Bpp>* Bpp;
-
-// Stores the first Bytes (12 or 16) bytes of v. A 16-byte store over a 12-byte group would
-// overlap the next group's load, which then waits for the store instead of forwarding.
-template <int Bytes>
-void StoreGroup(std::uint8_t* p, __m128i v) {
-    static_assert(Bytes == 12 || Bytes == 16);
-    if constexpr (Bytes == 16) {
-        Store(p, v);
-    } else {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-        const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
-        std::memcpy(p + 8, &high, 4);
-    }
-}
-
 // The general case: mask each pixel to its bytes, then shift it into place.
 template <int Bpp, std::size_t N>
 __m128i GatherMasked(const __m128i (&r)[N]) {
@@ -70,9 +35,6 @@ __m128i Gather(const __m128i (&r)[N]) {
         return GatherMasked<Bpp>(r);
     }
 }
-
-// Each filter is a kernel that reconstructs one group of a row from the group's filtered
-// bytes x and the previous row's bytes b, carrying what it needs from group to group.
 
 // ---- Sub: a prefix sum at pixel distance inside the register, then the carry of the
 // previous group's last pixel added to every pixel.
@@ -176,68 +138,6 @@ private:
     __m128i cLast_ = _mm_setzero_si128();  // the previous row's pixel before the group, at byte 0
 };
 
-// Reconstructs the whole groups of one row and returns how many bytes they cover: only
-// groups whose 16-byte loads stay inside the row; the caller finishes the rest.
-template <typename Kernel, int Bpp>
-std::size_t OneRow(std::uint8_t* row, const std::uint8_t* previous, std::size_t n) {
-    constexpr int bytes = kGroupBytes<Bpp>;
-    Kernel kernel;
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += bytes)
-        StoreGroup<bytes>(row + i, kernel.Group(Load(row + i), Load(previous + i)));
-    return i;
-}
-
-// Two consecutive rows at once, the second one group behind the first and taking the
-// first's reconstructed group straight from the register: two independent chains, which
-// the processor runs side by side.
-template <typename Kernel, int Bpp>
-std::size_t TwoRows(std::uint8_t* first, const std::uint8_t* previous, std::uint8_t* second, std::size_t n) {
-    constexpr int bytes = kGroupBytes<Bpp>;
-    if (n < 16) return 0;
-    Kernel top, bottom;
-    __m128i above = top.Group(Load(first), Load(previous));
-    StoreGroup<bytes>(first, above);
-    std::size_t i = bytes;
-    for (; i + 16 <= n; i += bytes) {
-        const __m128i next = top.Group(Load(first + i), Load(previous + i));
-        StoreGroup<bytes>(second + i - bytes, bottom.Group(Load(second + i - bytes), above));
-        StoreGroup<bytes>(first + i, next);
-        above = next;
-    }
-    StoreGroup<bytes>(second + i - bytes, bottom.Group(Load(second + i - bytes), above));
-    return i;
-}
-
-// Finishes a row from byte `from` on, once the vector groups are done (or from the start).
-void FinishScalar(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t from,
-                  std::size_t n, int step) {
-    for (std::size_t i = from; i < n; ++i) {
-        const int a = i >= static_cast<std::size_t>(step) ? row[i - step] : 0;
-        const int b = previous[i];
-        const int c = i >= static_cast<std::size_t>(step) ? previous[i - step] : 0;
-        int add = 0;
-        switch (filter) {
-            case kFilterTypeSub:
-                add = a;
-                break;
-            case kFilterTypeUp:
-                add = b;
-                break;
-            case kFilterTypeAverage:
-                add = (a + b) >> 1;
-                break;
-            case kFilterTypePaeth:
-                add = PaethPredictor(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
-                                     static_cast<std::uint8_t>(c));
-                break;
-            default:
-                break;
-        }
-        row[i] = static_cast<std::uint8_t>(row[i] + add);
-    }
-}
-
 std::size_t UpBytes(std::uint8_t* row, const std::uint8_t* previous, std::size_t n) {
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) Store(row + i, _mm_add_epi8(Load(row + i), Load(previous + i)));
@@ -270,6 +170,35 @@ std::size_t PairGroups(std::uint8_t filter, std::uint8_t* first, const std::uint
 
 }  // namespace
 
+// Finishes a row from byte `from` on, once the vector groups are done (or from the start).
+void FinishUnfilterScalar(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous,
+                          std::size_t from, std::size_t n, int step) {
+    for (std::size_t i = from; i < n; ++i) {
+        const int a = i >= static_cast<std::size_t>(step) ? row[i - step] : 0;
+        const int b = previous[i];
+        const int c = i >= static_cast<std::size_t>(step) ? previous[i - step] : 0;
+        int add = 0;
+        switch (filter) {
+            case kFilterTypeSub:
+                add = a;
+                break;
+            case kFilterTypeUp:
+                add = b;
+                break;
+            case kFilterTypeAverage:
+                add = (a + b) >> 1;
+                break;
+            case kFilterTypePaeth:
+                add = PaethPredictor(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                                     static_cast<std::uint8_t>(c));
+                break;
+            default:
+                break;
+        }
+        row[i] = static_cast<std::uint8_t>(row[i] + add);
+    }
+}
+
 bool UnfilterRowSse2(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t n,
                      int step) {
     std::size_t done = 0;
@@ -300,7 +229,7 @@ bool UnfilterRowSse2(std::uint8_t filter, std::uint8_t* row, const std::uint8_t*
         default:
             return false;
     }
-    FinishScalar(filter, row, previous, done, n, step);
+    FinishUnfilterScalar(filter, row, previous, done, n, step);
     return true;
 }
 
@@ -318,8 +247,8 @@ bool UnfilterRowPairSse2(std::uint8_t filter, std::uint8_t* first, const std::ui
         default:
             return false;
     }
-    FinishScalar(filter, first, previous, done, n, step);
-    FinishScalar(filter, second, first, done, n, step);
+    FinishUnfilterScalar(filter, first, previous, done, n, step);
+    FinishUnfilterScalar(filter, second, first, done, n, step);
     return true;
 }
 

@@ -10,13 +10,6 @@
 
 namespace tevpng::simd {
 
-namespace {
-
-__m128i Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-void Store(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-}  // namespace
-
 void RgbaToBgrAlphaSsse3(const std::uint8_t* source, std::uint8_t* dib, std::uint8_t* alpha,
                          std::uint32_t width, const std::uint8_t*) {
     // Per 4 pixels: B G R of each into bytes 0..11, the four alphas into 12..15.

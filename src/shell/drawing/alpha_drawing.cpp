@@ -127,7 +127,8 @@ void BlendImageOver(const PngImage& image, const HeaderChunk& header, const Blen
     } else if (bits == 1 || bits == 4 || bits == 8) {
         const BlendPalette palette = PaletteForBlending(image, header);
         for (int r = 0; r < part.height; ++r) {
-            kernels.palette(surface.Row(r), header.DibRow(part.y + r) + dibOffset, bits, palette, part.width);
+            kernels.palette(surface.Row(r), header.DibRow(part.y + r) + dibOffset, bits, 0, palette,
+                            part.width);
         }
     }
     // Any other format: the captured pixels go back unchanged.

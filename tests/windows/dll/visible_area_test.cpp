@@ -73,7 +73,7 @@ void WholeWithAlpha(const PngImage& image, HDC dc, int left, int top) {
         } else if (header.ColorType == tevpng::kColorTypeGreyAlpha) {
             kernels.greyAlpha(row, header.DibRow(r), alpha, width);
         } else {
-            kernels.palette(row, header.DibRow(r), dibBits, palette, width);
+            kernels.palette(row, header.DibRow(r), dibBits, 0, palette, width);
         }
     }
     StretchBlt(dc, left, top, width, height, surfaceDc.Get(), 0, 0, width, height, SRCCOPY);

@@ -183,6 +183,7 @@ std::vector<const BlendRowKernels*> Kernels() {
     if (auto* k = tevpng::Sse2BlendRows()) kernels.push_back(k);
     if (auto* k = tevpng::Ssse3BlendRows()) kernels.push_back(k);
     if (auto* k = tevpng::Avx2BlendRows()) kernels.push_back(k);
+    if (auto* k = tevpng::Avx512VbmiBlendRows()) kernels.push_back(k);
     return kernels;
 }
 

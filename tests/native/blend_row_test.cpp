@@ -22,6 +22,7 @@ std::vector<const BlendRowKernels*> FastKernels() {
     if (const BlendRowKernels* k = Sse2BlendRows()) kernels.push_back(k);
     if (const BlendRowKernels* k = Ssse3BlendRows()) kernels.push_back(k);
     if (const BlendRowKernels* k = Avx2BlendRows()) kernels.push_back(k);
+    if (const BlendRowKernels* k = Avx512VbmiBlendRows()) kernels.push_back(k);
     return kernels;
 }
 
@@ -574,7 +575,8 @@ TEST(BlendPalette, RowIndexBeyondTheCountBlendsBlackWithTheTablesAlpha) {
 }
 
 TEST(BlendRows, ChoosesTheWidestVariantThisCpuRuns) {
-    const BlendRowKernels* expected = Avx2BlendRows();
+    const BlendRowKernels* expected = Avx512VbmiBlendRows();
+    if (!expected) expected = Avx2BlendRows();
     if (!expected) expected = Ssse3BlendRows();
     if (!expected) expected = Sse2BlendRows();
     if (!expected) expected = &ReferenceBlendRows();

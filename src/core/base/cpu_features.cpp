@@ -6,16 +6,17 @@ namespace {
 
 #if defined(__i386__) || defined(__x86_64__)
 struct Features {
-    bool ssse3, sse41, avx2, avx512;
+    bool ssse3, sse41, avx2, avx512, avx512vbmi;
 };
 
 // GCC and clang ask CPUID and, for the wide registers, XGETBV.
 const Features& ProcessorFeatures() {
     static const Features features = [] {
         __builtin_cpu_init();
+        const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
         return Features{__builtin_cpu_supports("ssse3") != 0, __builtin_cpu_supports("sse4.1") != 0,
-                        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"),
-                        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")};
+                        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"), avx512,
+                        avx512 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")};
     }();
     return features;
 }
@@ -38,6 +39,8 @@ bool CpuRuns(SimdLevel level) {
             return features.avx2;
         case SimdLevel::Avx512:
             return features.avx512;
+        case SimdLevel::Avx512Vbmi:
+            return features.avx512vbmi;
         default:
             break;
     }
@@ -59,6 +62,8 @@ const char* SimdLevelName(SimdLevel level) {
             return "avx2";
         case SimdLevel::Avx512:
             return "avx512";
+        case SimdLevel::Avx512Vbmi:
+            return "avx512vbmi";
     }
     return "?";
 }

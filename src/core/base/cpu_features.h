@@ -7,11 +7,12 @@
 namespace tevpng {
 
 // The instruction sets the vector code is written for, from the baseline up.
-enum class SimdLevel { Scalar, Sse2, Ssse3, Sse41, Avx2, Avx512 };
+enum class SimdLevel { Scalar, Sse2, Ssse3, Sse41, Avx2, Avx512, Avx512Vbmi };
 
 // Whether this build has x86 vector code and this processor runs code of `level`: for AVX2 and
 // AVX-512 also whether the operating system saves the wider registers (Windows XP does not).
-// AVX2 counts only together with FMA, AVX-512 only as F with VL. Scalar is always true. The
+// AVX2 counts only together with FMA, AVX-512 only as F with VL, and Avx512Vbmi as that with
+// the byte and word instructions (BW) and the byte permutes (VBMI). Scalar is always true. The
 // processor is asked once.
 bool CpuRuns(SimdLevel level);
 

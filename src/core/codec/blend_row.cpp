@@ -81,6 +81,7 @@ BlendPalette MakeBlendPalette(const std::uint8_t* colourTable, int count, const 
         if (i < count) std::memcpy(entry, colourTable + 4 * i, 3);
         entry[3] = alphaTable[i];
         if (alphaTable[i] == 0) palette.transparent[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+        for (int channel = 0; channel < 4; ++channel) palette.channels[channel][i] = entry[channel];
     }
     return palette;
 }
@@ -111,11 +112,25 @@ const BlendRowKernels* Avx2BlendRows() {
 #endif
 }
 
+const BlendRowKernels* Avx512VbmiBlendRows() {
+    // 64-bit builds only: with the eight vector registers of 32-bit code the channel tables no
+    // longer stay in registers, and this blend measured slower than the AVX2 one there.
+#if defined(TEVPNG_BLEND_X86) && defined(__x86_64__)
+    if (!CpuRuns(SimdLevel::Avx512Vbmi) || !CpuRuns(SimdLevel::Avx2)) return nullptr;
+    static const BlendRowKernels kernels{"avx512vbmi", blend::kAvx2Kernels.bgrAlpha,
+                                         blend::kAvx2Kernels.greyAlpha, blend::kAvx512VbmiPalette};
+    return &kernels;
+#else
+    return nullptr;
+#endif
+}
+
 const BlendRowKernels& BlendRows() {
-    static const BlendRowKernels& chosen = Avx2BlendRows()    ? *Avx2BlendRows()
-                                           : Ssse3BlendRows() ? *Ssse3BlendRows()
-                                           : Sse2BlendRows()  ? *Sse2BlendRows()
-                                                              : ReferenceBlendRows();
+    static const BlendRowKernels& chosen = Avx512VbmiBlendRows() ? *Avx512VbmiBlendRows()
+                                           : Avx2BlendRows()     ? *Avx2BlendRows()
+                                           : Ssse3BlendRows()    ? *Ssse3BlendRows()
+                                           : Sse2BlendRows()     ? *Sse2BlendRows()
+                                                                 : ReferenceBlendRows();
     return chosen;
 }
 

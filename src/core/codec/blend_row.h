@@ -24,6 +24,9 @@ struct BlendPalette {
     // Bit i % 8 of byte i / 8 is set for every index i of alpha 0: the vector blends pass over
     // a step of such pixels before they look up its colours.
     alignas(16) std::uint8_t transparent[32];
+    // The same colours and alphas a channel at a time (blue, green, red, alpha), 256 bytes
+    // each: tables that byte permutes look indices up in.
+    alignas(64) std::uint8_t channels[4][256];
 };
 
 // colourTable holds 256 entries of four bytes (blue, green, red, reserved), the layout of a DIB
@@ -61,6 +64,10 @@ const BlendRowKernels* Ssse3BlendRows();
 
 // AVX2 blends; null when this CPU or its operating system cannot run AVX2 code.
 const BlendRowKernels* Avx2BlendRows();
+
+// The AVX2 blends with the palette blend in AVX-512 (byte permutes); null when this CPU or its
+// operating system cannot run it, and in 32-bit builds.
+const BlendRowKernels* Avx512VbmiBlendRows();
 
 // The fastest blends this CPU runs, chosen on first use.
 const BlendRowKernels& BlendRows();

@@ -46,10 +46,14 @@ void BgrAlphaSse2(std::uint8_t* surface, const std::uint8_t* bgr, const std::uin
 void GreyAlphaSse2(std::uint8_t* surface, const std::uint8_t* grey, const std::uint8_t* alpha, int width);
 void Indexed8Sse2(std::uint8_t* surface, const std::uint8_t* indices, const BlendPalette& palette, int count);
 
-// The kernels of each instruction set (blend_row_sse2.cpp, _ssse3.cpp, _avx2.cpp).
+// The kernels of each instruction set (blend_row_sse2.cpp, _ssse3.cpp, _avx2.cpp), and the
+// palette blend of AVX-512 with byte permutes (blend_row_avx512.cpp), which goes with AVX2's
+// other two.
 extern const BlendRowKernels kSse2Kernels;
 extern const BlendRowKernels kSsse3Kernels;
 extern const BlendRowKernels kAvx2Kernels;
+using PaletteBlend = decltype(BlendRowKernels::palette);
+extern const PaletteBlend kAvx512VbmiPalette;
 
 namespace {
 

@@ -45,22 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ListCase{"TwoFrames", "a.png#b.png#", 2, {"a.png", "b.png"}, "", std::nullopt},
         ListCase{"CountTooHigh", "a.png#b.png#", 3, {"a.png", "b.png"}, "", sprite_messages::CountMismatch},
-        ListCase{"CountTooLow",
-                 "a.png#b.png#c.png#",
-                 2,
-                 {"a.png", "b.png", "c.png"},
-                 "",
+        ListCase{"CountTooLow", "a.png#b.png#c.png#", 2, {"a.png", "b.png", "c.png"}, "",
                  sprite_messages::CountMismatch},
         ListCase{"NoFinalMarker", "a.png#b.png", 2, {}, "a.png#b.png", sprite_messages::NoEndMarker},
         ListCase{"Empty", "", 1, {}, "", sprite_messages::NoPaths},
-        ListCase{"MissingFileStopsTheSplit",
-                 "a.png#nope.png#b.png#",
-                 3,
-                 {"a.png", "nope.png"},
-                 "b.png#",
+        ListCase{"MissingFileStopsTheSplit", "a.png#nope.png#b.png#", 3, {"a.png", "nope.png"}, "b.png#",
                  NotFound("nope.png")},
-        ListCase{
-            "MissingBeatsWrongCount", "a.png#nope.png#", 7, {"a.png", "nope.png"}, "", NotFound("nope.png")},
+        ListCase{"MissingBeatsWrongCount", "a.png#nope.png#", 7, {"a.png", "nope.png"}, "",
+                 NotFound("nope.png")},
         ListCase{"EmptyNameIsNotAFile", "a.png##", 2, {"a.png", ""}, "", NotFound("")},
         ListCase{"NamesKeepEveryOtherCharacter", "dir\\x.png#", 1, {"dir\\x.png"}, "", std::nullopt}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.label; });
@@ -71,11 +63,10 @@ TEST(SpriteList, HugeCountIsOnlyCompared) {
 }
 
 TEST(SpriteList, LoadFailureMessage) {
-    EXPECT_EQ(
-        SpriteLoadFailedMessage("b.png"),
-        std::string("\xCD\xE5\xF3\xE4\xE0\xF7\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8 \xF4\xE0\xE9\xEB\xE0 "
-                    "\xF1\xEF\xF0\xE0\xE9\xF2\xE0 - b.png\r\n"
-                    "\xE7\xE0\xE3\xF0\xF3\xEA\xE0 \xEF\xF0\xE5\xEA\xF0\xE0\xF9\xE5\xED\xE0"));
+    EXPECT_EQ(SpriteLoadFailedMessage("b.png"),
+              std::string("\xCD\xE5\xF3\xE4\xE0\xF7\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8 \xF4\xE0\xE9\xEB\xE0 "
+                          "\xF1\xEF\xF0\xE0\xE9\xF2\xE0 - b.png\r\n"
+                          "\xE7\xE0\xE3\xF0\xF3\xEA\xE0 \xEF\xF0\xE5\xEA\xF0\xE0\xF9\xE5\xED\xE0"));
 }
 
 // ---- Animated files standing for their frames, where the names alone miss the count

@@ -27,6 +27,9 @@ constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
 // Frame data is read in blocks of at most this size, as the reader reads IDAT.
 constexpr std::size_t kInputBufferSize = 65535;
 constexpr std::uint32_t kAnimationControlLength = 8;
+// Deflate packs at most 258 bytes into a code of two bits, 1032 bytes into one: frame data
+// shorter than its rows' bytes / 1032 cannot hold them.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
 constexpr std::uint32_t kFrameControlLength = 26;
 
 enum DisposeOp : std::uint8_t { kDisposeNone = 0, kDisposeBackground = 1, kDisposePrevious = 2 };
@@ -48,6 +51,7 @@ public:
     }
 
     std::int64_t Position() const { return position_; }
+    std::int64_t Remaining() const { return std::max<std::int64_t>(size_ - position_, 0); }
 
     std::size_t Read(void* buffer, std::size_t count) {
         const std::size_t got = stream_.Read(buffer, count);
@@ -109,6 +113,22 @@ struct FrameControl {
     std::uint8_t dispose = 0;
     std::uint8_t blend = 0;
 };
+
+// The filtered bytes of a frame's rows, filter bytes included, as inflate must give them.
+std::uint64_t FilteredBytes(std::uint32_t width, std::uint32_t height, const HeaderChunk& header,
+                            bool interlaced) {
+    if (!interlaced)
+        return (RowBytesFor(width, header.ColorType, header.BitDepth) + 1) * std::uint64_t{height};
+    std::uint64_t bytes = 0;
+    for (const Adam7Pass& pass : kAdam7Passes) {
+        const std::size_t rowBytes =
+            RowBytesFor(Adam7PassWidth(pass, width), header.ColorType, header.BitDepth);
+        if (rowBytes == 0 || height <= pass.rowStart) continue;
+        bytes += (rowBytes + 1) *
+                 std::uint64_t{(height - pass.rowStart + pass.rowIncrement - 1) / pass.rowIncrement};
+    }
+    return bytes;
+}
 
 FrameControl ParseFrameControl(const std::uint8_t* d) {
     FrameControl c;
@@ -586,6 +606,13 @@ private:
         pending_.reset();
         if (out_.Frames.size() + 1 > budget_.frames || usedBytes_ + frameBytes_ > budget_.bytes)
             return AnimationError::TooLarge;
+        // What is left of the file cannot hold the rows: nothing is made for them. So the work
+        // of a frame stays in proportion to its data, however large its region.
+        const bool interlaced = still_.Interlace == 1;
+        if (static_cast<std::uint64_t>(in_->Remaining()) <
+            FilteredBytes(control.width, control.height, *header_, interlaced) / kDeflateMaxRatio) {
+            return AnimationError::FrameDataBad;
+        }
         if (!StartInflate()) return AnimationError::NoMemory;
         FrameDataSource source(*in_, z_, input_, sequenced, nextSequence_);
         if (AnimationError error = source.Enter(head); error != AnimationError::None) return error;
@@ -593,7 +620,6 @@ private:
         HeaderChunk* frame = nullptr;
         std::unique_ptr<PngImage> image = NewFrame(frame);
         if (!image) return AnimationError::NoMemory;
-        const bool interlaced = still_.Interlace == 1;
         if (DecodesIntoFrame(control)) {
             if (!DecodeImageRows(*frame, interlaced, still_.Gamma, source)) return AnimationError::NoMemory;
         } else {

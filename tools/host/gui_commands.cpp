@@ -120,7 +120,7 @@ void GuiCommands::MakeSprite(const std::vector<std::string>& files) {
     plugin_.setcurframe();
     Log("makesprite with " + std::to_string(frameCount_) + " frames from " + std::to_string(files.size()) +
         (files.size() == 1 ? " file" : " files") +
-        (timeline.animated ? ", played at the files' own delays (Sprite > Play)"
+        (timeline.animated ? ", played at the frames' own delays (Sprite > Play)"
                            : " (Sprite mode shows them)"));
     if (timeline.animated) {
         SetSpriteMode(true);

@@ -379,6 +379,30 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"OverHalfTransparent", {0, 0, 255, 128}, {255, 0, 0, 128}, {84, 0, 170, 191}}),
     [](const testing::TestParamInfo<BlendCase>& info) { return info.param.label; });
 
+// Against the plain quotients, for every pair of alphas and colours at the edges and in the middle.
+TEST(OverBlendEverywhere, MatchesThePlainQuotients) {
+    const int levels[] = {0, 1, 2, 64, 127, 128, 129, 200, 253, 254, 255};
+    for (int sa = 1; sa < 255; ++sa) {
+        for (int da = 0; da < 256; ++da) {
+            const std::uint32_t u = sa * 255, v = (255 - sa) * da, total = u + v;
+            for (int sc : levels) {
+                for (int dc : levels) {
+                    std::array<std::uint8_t, 4> source{std::uint8_t(sc), std::uint8_t(255 - sc),
+                                                       std::uint8_t(sc), std::uint8_t(sa)};
+                    std::array<std::uint8_t, 4> target{std::uint8_t(dc), std::uint8_t(dc),
+                                                       std::uint8_t(255 - dc), std::uint8_t(da)};
+                    const std::array<std::uint8_t, 4> expected{
+                        std::uint8_t((source[0] * u + target[0] * v) / total),
+                        std::uint8_t((source[1] * u + target[1] * v) / total),
+                        std::uint8_t((source[2] * u + target[2] * v) / total), std::uint8_t(total / 255)};
+                    BlendOver(source.data(), target.data());
+                    ASSERT_EQ(target, expected) << sa << " " << da << " " << sc << " " << dc;
+                }
+            }
+        }
+    }
+}
+
 // ---- What a file declares
 
 TEST(AnimationInfo, CountsDelaysAndPlaysWithoutDecoding) {

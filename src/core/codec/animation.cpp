@@ -404,9 +404,18 @@ inline void BlendOverPixel(const std::uint8_t* s, std::uint8_t* colour, std::uin
     // source comes out exactly, over an opaque one the alpha stays 255.
     const std::uint32_t u = sa * 255;
     const std::uint32_t v = (255 - sa) * *alpha;
-    const std::uint32_t total = u + v;
-    for (int c = 0; c < 3; ++c) colour[c] = static_cast<std::uint8_t>((s[c] * u + colour[c] * v) / total);
-    *alpha = static_cast<std::uint8_t>(total / 255);
+    const std::uint32_t total = u + v;  // 255 .. 65025
+    // One division a pixel instead of four: a numerator below 2^24 times the reciprocal
+    // floor((2^32 - 1) / total) falls short of the quotient by less than one, so the
+    // estimate is the quotient or one below it, and one step corrects it.
+    const std::uint32_t reciprocal = 0xFFFFFFFFu / total;
+    for (int c = 0; c < 3; ++c) {
+        const std::uint32_t n = s[c] * u + colour[c] * v;
+        auto q = static_cast<std::uint32_t>((std::uint64_t{n} * reciprocal) >> 32);
+        if (n - q * total >= total) ++q;
+        colour[c] = static_cast<std::uint8_t>(q);
+    }
+    *alpha = static_cast<std::uint8_t>((total * 0x8081u) >> 23);  // total / 255 for every total below 2^16
 }
 
 void ComposeRow(const std::uint8_t* bgra, std::uint32_t width, std::uint8_t blend, CanvasRow target) {
@@ -421,6 +430,20 @@ void ComposeRow(const std::uint8_t* bgra, std::uint32_t width, std::uint8_t blen
     for (std::uint32_t x = 0; x < width; ++x) {
         BlendOverPixel(bgra + 4 * static_cast<std::size_t>(x),
                        target.colour + 3 * static_cast<std::size_t>(x), target.alpha + x);
+    }
+}
+
+// The same from a region held as 24-bit colour and an alpha plane.
+void ComposeRow(CanvasRow from, std::uint32_t width, std::uint8_t blend, CanvasRow target) {
+    if (blend == kBlendSource) {
+        std::memcpy(target.colour, from.colour, 3 * static_cast<std::size_t>(width));
+        std::memcpy(target.alpha, from.alpha, width);
+        return;
+    }
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint8_t* c = from.colour + 3 * static_cast<std::size_t>(x);
+        const std::uint8_t pixel[4] = {c[0], c[1], c[2], from.alpha[x]};
+        BlendOverPixel(pixel, target.colour + 3 * static_cast<std::size_t>(x), target.alpha + x);
     }
 }
 
@@ -679,6 +702,14 @@ private:
     }
 
     void Compose(const HeaderChunk& region, const FrameControl& control, HeaderChunk& frame) {
+        // Pixels held as the frames hold them (RGB with alpha) are laid on without a copy.
+        if (region.BitmapInfo.bmiHeader.biBitCount == 24 && region.AlphaPlane() != nullptr) {
+            for (std::uint32_t r = 0; r < control.height; ++r) {
+                const CanvasRow from = RowOf(region, 0, r);
+                ComposeRow(from, control.width, control.blend, RowOf(frame, control.x, control.y + r));
+            }
+            return;
+        }
         row_.resize(4 * static_cast<std::size_t>(control.width));
         for (std::uint32_t r = 0; r < control.height; ++r) {
             ExpandRow(region, format_, static_cast<std::int32_t>(r), row_.data());

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <vector>
 
+#include "dib_pixels.h"
 #include "model/sprite_messages.h"
 
 namespace tevpng {
@@ -93,6 +97,103 @@ TEST(ShownText, PiecesKeepTheirSourceAndJoinInOrder) {
     EXPECT_EQ(text.Pieces()[1], (ShownText::Piece{ShownText::Source::Host, "\xCA\xED!"}));
     EXPECT_EQ(text.Bytes(), "hotspotname \xCA\xED!\r\n");
     EXPECT_TRUE(ShownText::Host("").Bytes().empty());
+}
+
+// ---- Animated files standing for their frames, where the names alone miss the count
+
+const std::map<std::string, std::uint32_t> kAnimated = {{"anim.png", 5}, {"two.png", 2}, {"broken.png", 0}};
+
+AnimationInfo InfoOf(const std::string& name) {
+    AnimationInfo info;
+    const auto found = kAnimated.find(name);
+    if (found == kAnimated.end()) return info;
+    info.Animated = true;
+    info.FrameCount = found->second;
+    return info;
+}
+
+bool ExistsWithAnimations(const std::string& name) { return Exists(name) || kAnimated.count(name) > 0; }
+
+struct RecountCase {
+    const char* label;
+    const char* list;
+    std::int32_t count;
+    std::optional<ShownText> message;
+    std::vector<bool> animated;  // empty: the names alone decided
+};
+
+class SpriteRecount : public testing::TestWithParam<RecountCase> {};
+
+TEST_P(SpriteRecount, OnlyWhereTheNamesMissTheCount) {
+    const RecountCase& c = GetParam();
+    SpriteListCheck check = CheckSpriteList(c.list, c.count, ExistsWithAnimations);
+    CountAnimatedFrames(check, c.count, InfoOf);
+    EXPECT_EQ(check.message, c.message);
+    EXPECT_EQ(check.animated, c.animated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SpriteRecount,
+    testing::Values(
+        // One name per frame decides as it always did: the animated file gives its default image.
+        RecountCase{"NamesMakeTheCount", "a.png#anim.png#", 2, std::nullopt, {}},
+        RecountCase{"OneAnimatedFileAsOneFrame", "anim.png#", 1, std::nullopt, {}},
+        RecountCase{"AnimatedFileStandsForItsFrames", "anim.png#", 5, std::nullopt, {true}},
+        RecountCase{"MixedWithStillFiles", "a.png#anim.png#b.png#", 7, std::nullopt, {false, true, false}},
+        RecountCase{"TwoAnimatedFiles", "two.png#anim.png#", 7, std::nullopt, {true, true}},
+        RecountCase{"StillTooFew", "a.png#anim.png#", 7, ShownText::Own(sprite_messages::CountMismatch), {}},
+        RecountCase{
+            "StillTooMany", "anim.png#two.png#", 3, ShownText::Own(sprite_messages::CountMismatch), {}},
+        RecountCase{"OnlyStillFiles", "a.png#b.png#", 3, ShownText::Own(sprite_messages::CountMismatch), {}},
+        // A file that declares no frames stands for none; its load fails later.
+        RecountCase{"DeclaresNoFrames", "broken.png#a.png#", 1, std::nullopt, {true, false}},
+        // The existence checks come first, as always.
+        RecountCase{"MissingFileFirst", "anim.png#nope.png#", 5, NotFound("nope.png"), {}}),
+    [](const testing::TestParamInfo<RecountCase>& info) { return info.param.label; });
+
+const std::string kFixtures = TEVPNG_FIXTURES_DIR;
+
+TEST(SpriteFrames, AnimatedFilesGiveTheirFramesInListOrder) {
+    SpriteListCheck check;
+    check.names = {kFixtures + "/pngsuite/basn6a08.png", kFixtures + "/apng/dispose-none-blend-over.png",
+                   kFixtures + "/apng/dispose-none-blend-over.png"};
+    check.animated = {false, true, false};
+    std::vector<std::unique_ptr<PngImage>> frames;
+    ASSERT_EQ(LoadSpriteFrames(check, frames), std::nullopt);
+    ASSERT_EQ(frames.size(), 7u);
+    EXPECT_EQ(frames[0]->Width(), 32);
+    FrameBudget budget;
+    AnimationFrames animation;
+    ASSERT_EQ(LoadAnimationFile(check.names[1], budget, animation), AnimationError::None);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(tevtest::DibToRgba(*frames[1 + i]->ImageHeader()),
+                  tevtest::DibToRgba(*animation.Frames[i]->ImageHeader()))
+            << i;
+    }
+    PngImage still;
+    ASSERT_TRUE(still.LoadFile(check.names[2]));
+    EXPECT_EQ(tevtest::DibToRgba(*frames[6]->ImageHeader()), tevtest::DibToRgba(*still.ImageHeader()))
+        << "not animated in this list: the default image";
+}
+
+TEST(SpriteFrames, AFileThatFailsNamesItselfAndLeavesNoFrames) {
+    const std::filesystem::path broken =
+        std::filesystem::temp_directory_path() / "tevpng-broken-animation.png";
+    {
+        // An animated file whose acTL declares one frame more than it has.
+        std::ifstream in(kFixtures + "/apng/dispose-none-blend-over.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = bytes.find("acTL") + 7;
+        bytes[at] = static_cast<char>(bytes[at] + 1);
+        std::ofstream(broken, std::ios::binary) << bytes;
+    }
+    SpriteListCheck check;
+    check.names = {kFixtures + "/apng/dispose-none-blend-over.png", broken.string()};
+    check.animated = {true, true};
+    std::vector<std::unique_ptr<PngImage>> frames;
+    EXPECT_EQ(LoadSpriteFrames(check, frames), broken.string());
+    EXPECT_TRUE(frames.empty());
+    std::filesystem::remove(broken);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cstdio>
 
 #include "resource_ids.h"
+#include "sprite_timeline.h"
 
 namespace tevhost {
 
 namespace {
 
 constexpr char kPngFilter[] = "PNG images (*.png)\0*.png\0All files (*.*)\0*.*\0";
+constexpr UINT_PTR kPlayTimer = 1;
 
 // The names an Explorer-style multiple selection returns: one full path, or a
 // directory followed by the names in it.
@@ -70,6 +72,7 @@ void GuiCommands::Handle(int command) {
         case IDM_SPRITE_MODE: return ToggleSpriteMode();
         case IDM_NEXT_FRAME: return StepFrame(1);
         case IDM_PREVIOUS_FRAME: return StepFrame(-1);
+        case IDM_PLAY: return TogglePlay();
         case IDM_SETTINGS: return Settings();
         case IDM_SHOW_HIDE:
             plugin_.shide();
@@ -88,7 +91,7 @@ void GuiCommands::Handle(int command) {
 void GuiCommands::OpenAtStart(const std::vector<std::string>& files) {
     if (files.empty()) return;
     Open(files[0]);
-    if (files.size() > 1) MakeSprite(files);
+    if (files.size() > 1 || PlanSprite(files).animated) MakeSprite(files);
 }
 
 void GuiCommands::Open(const std::string& path) {
@@ -100,17 +103,29 @@ void GuiCommands::Open(const std::string& path) {
     page.Repaint();
 }
 
+// An animated file stands for all its frames: the count pushed is theirs, read from the
+// file, and the sprite plays at the file's own delays.
 void GuiCommands::MakeSprite(const std::vector<std::string>& files) {
+    const SpriteTimeline timeline = PlanSprite(files);
     std::string list;
     for (const std::string& file : files) list += file + "#";
+    Play(false);
     plugin_.SetFile(list.c_str());
-    plugin_.SetData(static_cast<std::int32_t>(files.size()));
+    plugin_.SetData(timeline.frameCount);
     plugin_.makesprite();
-    frameCount_ = static_cast<int>(files.size());
+    frameCount_ = timeline.frameCount;
+    delaysMs_ = timeline.delaysMs;
     currentFrame_ = 0;
     plugin_.SetData(0);
     plugin_.setcurframe();
-    Log("makesprite with " + std::to_string(files.size()) + " frames (Sprite mode shows them)");
+    Log("makesprite with " + std::to_string(frameCount_) + " frames from " + std::to_string(files.size()) +
+        (files.size() == 1 ? " file" : " files") +
+        (timeline.animated ? ", played at the frames' own delays (Sprite > Play)"
+                           : " (Sprite mode shows them)"));
+    if (timeline.animated) {
+        SetSpriteMode(true);
+        Play(true);
+    }
     window_.Page().Repaint();
 }
 
@@ -193,8 +208,10 @@ void GuiCommands::SpriteFromFiles() {
     if (GetOpenFileNameA(&dialog)) MakeSprite(SelectedFiles(buffer.data()));
 }
 
-void GuiCommands::ToggleSpriteMode() {
-    spriteMode_ = !spriteMode_;
+void GuiCommands::ToggleSpriteMode() { SetSpriteMode(!spriteMode_); }
+
+void GuiCommands::SetSpriteMode(bool on) {
+    spriteMode_ = on;
     plugin_.SetData(spriteMode_ ? 1 : 0);
     plugin_.spriteanim();
     CheckMenuItem(GetMenu(window_.Frame()), IDM_SPRITE_MODE, spriteMode_ ? MF_CHECKED : MF_UNCHECKED);
@@ -207,11 +224,44 @@ void GuiCommands::StepFrame(int delta) {
         Log("no sprite: Sprite > Sprite from files... makes one");
         return;
     }
-    currentFrame_ = (currentFrame_ + delta + frameCount_) % frameCount_;
+    ShowFrame((currentFrame_ + delta % frameCount_ + frameCount_) % frameCount_);
+    Log("SetData " + std::to_string(currentFrame_) + ", setcurframe");
+}
+
+void GuiCommands::ShowFrame(int frame) {
+    currentFrame_ = frame;
     plugin_.SetData(currentFrame_);
     plugin_.setcurframe();
-    Log("SetData " + std::to_string(currentFrame_) + ", setcurframe");
     window_.Page().Repaint();
+}
+
+void GuiCommands::TogglePlay() {
+    if (frameCount_ < 1) {
+        Log("no sprite: Sprite > Sprite from files... makes one");
+        return;
+    }
+    if (!playing_ && !spriteMode_) SetSpriteMode(true);
+    Play(!playing_);
+    Log(playing_ ? "playing: setcurframe and a repaint at each frame's delay" : "stopped");
+}
+
+// The plug-in has no clock: the host steps the frame from its own timer, each frame after
+// its own delay.
+void GuiCommands::Play(bool on) {
+    playing_ = on && frameCount_ > 0 && !delaysMs_.empty();
+    CheckMenuItem(GetMenu(window_.Frame()), IDM_PLAY, playing_ ? MF_CHECKED : MF_UNCHECKED);
+    if (!playing_) {
+        KillTimer(window_.Frame(), kPlayTimer);
+        return;
+    }
+    SetTimer(window_.Frame(), kPlayTimer,
+             delaysMs_[static_cast<std::size_t>(currentFrame_) % delaysMs_.size()], nullptr);
+}
+
+void GuiCommands::Tick(UINT_PTR timer) {
+    if (timer != kPlayTimer || !playing_) return;
+    ShowFrame((currentFrame_ + 1) % frameCount_);
+    Play(true);  // the next frame's own delay
 }
 
 void GuiCommands::Settings() {

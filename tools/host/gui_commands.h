@@ -3,6 +3,7 @@
 // The GUI mode's menu commands: each pushes its parameters, calls the command
 // export and repaints the page, as any host does.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@ public:
     GuiCommands(MainWindow& window, PluginLibrary& plugin) : window_(window), plugin_(plugin) {}
 
     void Handle(int command);
-    // Files from the command line: the first is opened; several also make a sprite.
+    // The play timer fired.
+    void Tick(UINT_PTR timer);
+    // Files from the command line: the first is opened; several, or an animated one, also
+    // make a sprite.
     void OpenAtStart(const std::vector<std::string>& files);
 
 private:
@@ -29,7 +33,11 @@ private:
     void KeyColour();
     void SpriteFromFiles();
     void ToggleSpriteMode();
+    void SetSpriteMode(bool on);
     void StepFrame(int delta);
+    void ShowFrame(int frame);
+    void TogglePlay();
+    void Play(bool on);
     void Settings();
     void About();
     void Log(const std::string& line) { window_.Log(line); }
@@ -39,6 +47,8 @@ private:
     int frameCount_ = 0;  // what the host asked for at its last makesprite
     int currentFrame_ = 0;
     bool spriteMode_ = false;
+    std::vector<std::uint32_t> delaysMs_;  // how long each frame stays when played
+    bool playing_ = false;
 };
 
 }  // namespace tevhost

@@ -78,7 +78,8 @@ void PrintUsage() {
         "  --dll PATH     the plug-in to load (default: tevpng.dll beside tevhost.exe)\n"
         "  --script FILE  run the scenario FILE and exit: 0 when every expectation held,\n"
         "                 1 when one failed, 2 when the file or the plug-in cannot be used\n"
-        "  FILES          GUI mode: open the first PNG; several also make a sprite\n\n"
+        "  FILES          GUI mode: open the first PNG; several, or an animated PNG, also\n"
+        "                 make a sprite (an animated one plays at its own frame delays)\n\n"
         "Scenario steps, one per line ('#' starts a comment):\n%s",
         ScenarioStepHelp().c_str());
 }
@@ -116,6 +117,7 @@ int RunGui(PluginLibrary& plugin, const std::vector<std::string>& files) {
     if (!window.Valid()) return 2;
     GuiCommands commands(window, plugin);
     window.OnCommand([&commands](int command) { commands.Handle(command); });
+    window.OnTimer([&commands](UINT_PTR timer) { commands.Tick(timer); });
     window.Log(std::string("loaded ") + plugin.Path() + ": " + plugin.GetShortInfo());
     window.Page().Bind();
     window.Log("SetParentWindow(page); the page calls Draw whenever it paints");

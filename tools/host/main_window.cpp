@@ -98,6 +98,9 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             if (commandHandler_ && lParam == 0) commandHandler_(LOWORD(wParam));
             return 0;
+        case WM_TIMER:
+            if (timerHandler_) timerHandler_(wParam);
+            return 0;
         case WM_CLOSE:
             DestroyWindow(frame_);
             return 0;

@@ -32,6 +32,8 @@ public:
     }
     // Menu commands go here (the GUI sets it).
     void OnCommand(std::function<void(int)> handler) { commandHandler_ = std::move(handler); }
+    // The frame's window timers go here (the GUI's sprite player sets them).
+    void OnTimer(std::function<void(UINT_PTR)> handler) { timerHandler_ = std::move(handler); }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -43,6 +45,7 @@ private:
     HWND logPane_ = nullptr;
     std::unique_ptr<HostPage> page_;
     std::function<void(int)> commandHandler_;
+    std::function<void(UINT_PTR)> timerHandler_;
 };
 
 }  // namespace tevhost

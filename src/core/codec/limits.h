@@ -24,4 +24,13 @@ inline constexpr std::uint64_t kPixelMemoryLimit = 256u * 1024 * 1024;
 inline constexpr int kAncillaryChunkLimit = 1000;
 inline constexpr std::uint64_t kAncillaryBytesLimit = 8'000'000;
 
+// The frames one sprite takes from animated files, together. Every frame is a whole
+// canvas of 8-bit RGB with alpha whatever region its data covers, so a small file can ask
+// for far more memory than it holds: all of them together get what one image may hold
+// (kPixelMemoryLimit), checked from the acTL's frame count before any frame is made.
+inline constexpr std::uint64_t kAnimationMemoryLimit = kPixelMemoryLimit;
+// And at most this many frames: on Windows each frame is a DIB section with its memory DC,
+// two of the 10,000 GDI objects a process may hold, and the host needs some of its own.
+inline constexpr std::uint32_t kAnimationFrameLimit = 4096;
+
 }  // namespace tevpng

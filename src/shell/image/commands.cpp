@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "codec/animation.h"
 #include "codec/image_backup.h"
 #include "codec/png_image.h"
 #include "drawing/alpha_drawing.h"
@@ -103,17 +105,16 @@ void MakeSprite(Plugin& plugin) {
     // must never decide how much is allocated.
     SpriteListCheck check = CheckSpriteList(params.CurrentFile(), count, IsExistingFile);
     params.SetCurrentFile(check.remainingList);
+    // Only where the names alone do not make the count do animated files stand for their frames.
+    CountAnimatedFrames(check, count, ReadAnimationInfoFile);
     if (check.message) {
         ui::ShowMessage(*check.message);
         return;
     }
     std::vector<std::unique_ptr<PngImage>> frames;
-    for (const std::string& name : check.names) {
-        frames.push_back(std::make_unique<PngImage>());
-        if (!frames.back()->LoadFile(name)) {
-            ui::ShowMessage(SpriteLoadFailedMessage(name));
-            return;
-        }
+    if (std::optional<std::string> failed = LoadSpriteFrames(check, frames)) {
+        ui::ShowMessage(SpriteLoadFailedMessage(*failed));
+        return;
     }
     images.SpriteFrames = std::move(frames);
 }

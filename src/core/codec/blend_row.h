@@ -66,7 +66,7 @@ const BlendRowKernels* Ssse3BlendRows();
 const BlendRowKernels* Avx2BlendRows();
 
 // The AVX2 blends with the palette blend in AVX-512 (byte permutes); null when this CPU or its
-// operating system cannot run it, and in 32-bit builds.
+// operating system cannot run it.
 const BlendRowKernels* Avx512VbmiBlendRows();
 
 // The fastest blends this CPU runs, chosen on first use.

@@ -72,15 +72,21 @@ inline __m512i BlendBgra16(__m512i d, __m512i s) {
     return _mm512_packus_epi16(_mm512_srli_epi16(sumLo, 8), _mm512_srli_epi16(sumHi, 8));
 }
 
-// Sixteen pixels s laid over the surface at `out`: passed over where all are transparent,
-// their colours stored where all are opaque (the fourth bytes left alone), blended otherwise.
-// `shown` and `opaque` say which of the step's 64 pixels have alpha above 0 and of 255, in
-// the order the step looked them up, where this group's are bits 4j..4j+3 of each 16.
-inline void Lay16(std::uint8_t* out, __m512i s, std::uint64_t shown, std::uint64_t opaque, int j) {
-    const std::uint64_t group = 0x000F000F000F000Full << (4 * j);
-    if ((shown & group) == 0) return;
-    if ((opaque & group) == group) {
-        _mm512_mask_storeu_epi8(out, 0x7777777777777777ull, s);
+// The colour bytes of every pixel (not the fourth): the byte mask opaque pixels are stored with.
+// Taken from a vector constant's top bits: 32-bit code would write a 64-bit constant as two
+// dwords and read it back as one qword, a load that waits for both stores.
+inline __mmask64 ColourBytes() { return _mm512_movepi8_mask(_mm512_set1_epi32(0x00808080)); }
+
+// Sixteen blue, green, red, alpha pixels s laid over the surface at `out`: passed over where all
+// are transparent, their colours stored where all are opaque (the fourth bytes left alone),
+// blended otherwise. The masks are the group's own, sixteen bits each, so that 32-bit code
+// tests them in one register.
+inline void Lay16(std::uint8_t* out, __m512i s) {
+    const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __mmask16 shown = _mm512_test_epi32_mask(s, alphaBits);
+    if (shown == 0) return;
+    if (_mm512_cmpge_epu32_mask(s, alphaBits) == 0xFFFF) {
+        _mm512_mask_storeu_epi8(out, ColourBytes(), s);
         return;
     }
     _mm512_storeu_si512(out, BlendBgra16(Load16(out), s));
@@ -94,9 +100,11 @@ inline __mmask64 OpaqueColourBytes(__m512i s) {
         7,  7,  11, 11, 11, 11, 15, 15, 15, 15, 3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11,
         15, 15, 15, 15, 3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11, 15, 15, 15, 15};
     const __m512i alphas = _mm512_shuffle_epi8(s, Load16(kAlphaOfEachByte));
-    return _mm512_cmpeq_epi8_mask(alphas, _mm512_set1_epi8(-1)) & 0x7777777777777777ull;
+    return _mm512_mask_cmpeq_epi8_mask(ColourBytes(), alphas, _mm512_set1_epi8(-1));
 }
 
+// The step's masks stay in mask registers and are tested there (kortest): 32-bit code would
+// otherwise move each 64-bit mask into two general registers to test it.
 void Indexed8Avx512Vbmi(std::uint8_t* surface, const std::uint8_t* indices, const BlendPalette& palette,
                         int count) {
     const ChannelTable blue(palette.channels[0]), green(palette.channels[1]), red(palette.channels[2]),
@@ -107,9 +115,10 @@ void Indexed8Avx512Vbmi(std::uint8_t* surface, const std::uint8_t* indices, cons
         const __m512i i = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, Load16(indices + x));
         const __mmask64 upperHalf = _mm512_movepi8_mask(i);
         const __m512i a = alpha.LookUp(i, upperHalf);
-        const std::uint64_t shown = _mm512_test_epi8_mask(a, a);
-        if (shown == 0) continue;  // all 64 transparent
-        const std::uint64_t opaque = _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(-1));
+        const __mmask64 shown = _mm512_test_epi8_mask(a, a);
+        if (_kortestz_mask64_u8(shown, shown)) continue;  // all 64 transparent
+        // Pixels shown but not opaque: those that need the arithmetic.
+        const __mmask64 partial = _mm512_mask_cmpneq_epi8_mask(shown, a, _mm512_set1_epi8(-1));
         const __m512i b = blue.LookUp(i, upperHalf), g = green.LookUp(i, upperHalf),
                       r = red.LookUp(i, upperHalf);
         const __m512i bgLo = _mm512_unpacklo_epi8(b, g), bgHi = _mm512_unpackhi_epi8(b, g);
@@ -117,7 +126,7 @@ void Indexed8Avx512Vbmi(std::uint8_t* surface, const std::uint8_t* indices, cons
         std::uint8_t* out = surface + 4 * x;
         const __m512i p0 = _mm512_unpacklo_epi16(bgLo, raLo), p1 = _mm512_unpackhi_epi16(bgLo, raLo);
         const __m512i p2 = _mm512_unpacklo_epi16(bgHi, raHi), p3 = _mm512_unpackhi_epi16(bgHi, raHi);
-        if (shown == opaque) {
+        if (_kortestz_mask64_u8(partial, partial)) {
             // Every pixel transparent or opaque, as inside a sprite's figures and around them:
             // the opaque colours stored without a branch for each group.
             _mm512_mask_storeu_epi8(out, OpaqueColourBytes(p0), p0);
@@ -126,10 +135,10 @@ void Indexed8Avx512Vbmi(std::uint8_t* surface, const std::uint8_t* indices, cons
             _mm512_mask_storeu_epi8(out + 192, OpaqueColourBytes(p3), p3);
             continue;
         }
-        Lay16(out, p0, shown, opaque, 0);
-        Lay16(out + 64, p1, shown, opaque, 1);
-        Lay16(out + 128, p2, shown, opaque, 2);
-        Lay16(out + 192, p3, shown, opaque, 3);
+        Lay16(out, p0);
+        Lay16(out + 64, p1);
+        Lay16(out + 128, p2);
+        Lay16(out + 192, p3);
     }
     Indexed8Sse2(surface + 4 * x, indices + x, palette, count - x);
 }

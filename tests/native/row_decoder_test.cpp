@@ -124,6 +124,10 @@ std::vector<simd::UnfilterLevel> LevelsUnderTest() {
          [](std::uint8_t f, std::uint8_t* a, const std::uint8_t* p, std::uint8_t* b, std::size_t n, int s) {
              UnfilterRowPair(f, a, p, b, n, s);
              return true;
+         },
+         [](std::uint8_t f, std::uint8_t* const rows[4], const std::uint8_t* p, std::size_t n, int s) {
+             UnfilterRowQuad(f, rows, p, n, s);
+             return true;
          }});
     return levels;
 }
@@ -168,30 +172,39 @@ TEST(FilterVectors, EveryLevelAgreesWithTheScalarReference) {
     }
 }
 
-// Two rows with one filter type at once equal the two rows one after the other.
-TEST(FilterVectors, PairedRowsOfEveryLevelAgreeWithTheScalarReference) {
+// Two or four rows with one filter type at once equal the rows one after the other.
+bool UnfilterTogether(const simd::UnfilterLevel& level, std::uint8_t filter, std::vector<Bytes>& rows,
+                      const Bytes& previous, std::size_t n, int step) {
+    if (rows.size() == 2) return level.pair(filter, rows[0].data(), previous.data(), rows[1].data(), n, step);
+    std::uint8_t* const pointers[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+    return level.quad(filter, pointers, previous.data(), n, step);
+}
+
+TEST(FilterVectors, RowsTakenTogetherAtEveryLevelAgreeWithTheScalarReference) {
     std::mt19937 random(4321);
     const auto levels = LevelsUnderTest();
-    for (int step : {1, 2, 3, 4, 6, 8}) {
-        for (std::size_t pixels : PixelCounts()) {
-            const std::size_t n = pixels * step;
-            for (std::uint8_t filter = 0; filter <= 5; ++filter) {
-                for (int trial = 0; trial < 2; ++trial) {
-                    Bytes previous(n + 64), first(n + 64), second(n + 64);
-                    for (Bytes* b : {&previous, &first, &second}) FillRow(*b, random, trial);
-                    Bytes expectedFirst = first, expectedSecond = second;
-                    UnfilterRowScalar(filter, expectedFirst.data(), previous.data(), n, step);
-                    UnfilterRowScalar(filter, expectedSecond.data(), expectedFirst.data(), n, step);
-                    for (const simd::UnfilterLevel& level : levels) {
-                        Bytes actualFirst = first, actualSecond = second;
-                        if (!level.pair(filter, actualFirst.data(), previous.data(), actualSecond.data(), n,
-                                        step))
-                            continue;
-                        const std::string what = std::string(level.name) + ": filter " +
-                                                 std::to_string(filter) + " step " + std::to_string(step) +
-                                                 " n " + std::to_string(n);
-                        ASSERT_EQ(actualFirst, expectedFirst) << what;
-                        ASSERT_EQ(actualSecond, expectedSecond) << what;
+    for (std::size_t together : {2, 4}) {
+        for (int step : {1, 2, 3, 4, 6, 8}) {
+            for (std::size_t pixels : PixelCounts()) {
+                const std::size_t n = pixels * step;
+                for (std::uint8_t filter = 0; filter <= 5; ++filter) {
+                    for (int trial = 0; trial < 2; ++trial) {
+                        Bytes previous(n + 64);
+                        FillRow(previous, random, trial);
+                        std::vector<Bytes> rows(together, Bytes(n + 64));
+                        for (Bytes& row : rows) FillRow(row, random, trial);
+                        std::vector<Bytes> expected = rows;
+                        for (std::size_t r = 0; r < together; ++r)
+                            UnfilterRowScalar(filter, expected[r].data(),
+                                              r == 0 ? previous.data() : expected[r - 1].data(), n, step);
+                        for (const simd::UnfilterLevel& level : levels) {
+                            std::vector<Bytes> actual = rows;
+                            if (!UnfilterTogether(level, filter, actual, previous, n, step)) continue;
+                            for (std::size_t r = 0; r < together; ++r)
+                                ASSERT_EQ(actual[r], expected[r])
+                                    << level.name << ": " << together << " rows, row " << r << ", filter "
+                                    << int(filter) << " step " << step << " n " << n << " trial " << trial;
+                        }
                     }
                 }
             }

@@ -112,6 +112,13 @@ void UnfilterRowPair(std::uint8_t filter, std::uint8_t* first, const std::uint8_
     UnfilterRow(filter, second, first, n, step);
 }
 
+void UnfilterRowQuad(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
+                     std::size_t n, int step) {
+    if (simd::UnfilterRowQuad(filter, rows, previous, n, step)) return;
+    UnfilterRowPair(filter, rows[0], previous, rows[1], n, step);
+    UnfilterRowPair(filter, rows[2], rows[1], rows[3], n, step);
+}
+
 // ---- Grey ramp
 
 void BuildGreyPalette(HeaderChunk& header, const PngImage::GammaTable& gamma) {
@@ -376,14 +383,21 @@ private:
         return block_.get() + i * (rowBytes + 1) + 1;
     }
 
-    // Unfilters the block's rows in order, each against the row before it (two rows with
-    // the same filter type together), and hands each to `use(i, data)` while it is warm.
+    // Unfilters the block's rows in order, each against the row before it (four or two rows
+    // with the same filter type together), and hands each to `use(i, data)` while it is warm.
     template <typename Use>
     void ForEachUnfilteredRow(std::size_t rowBytes, std::size_t ready, Use use) {
+        const std::size_t rowSize = rowBytes + 1;
         for (std::size_t i = 0; i < ready;) {
             std::uint8_t* data = RowData(rowBytes, i);
-            const std::uint8_t* above = i == 0 ? previous_.data() + 1 : data - (rowBytes + 1);
-            if (i + 1 < ready && data[-1] == data[rowBytes]) {
+            const std::uint8_t* above = i == 0 ? previous_.data() + 1 : data - rowSize;
+            if (i + 3 < ready && data[-1] == data[rowBytes] && data[-1] == data[rowBytes + rowSize] &&
+                data[-1] == data[rowBytes + 2 * rowSize]) {
+                std::uint8_t* const rows[4] = {data, data + rowSize, data + 2 * rowSize, data + 3 * rowSize};
+                UnfilterRowQuad(data[-1], rows, above, rowBytes, step_);
+                for (std::size_t k = 0; k < 4; ++k) use(i + k, rows[k]);
+                i += 4;
+            } else if (i + 1 < ready && data[-1] == data[rowBytes]) {
                 UnfilterRowPair(data[-1], data, above, data + rowBytes + 1, rowBytes, step_);
                 use(i, data);
                 use(i + 1, data + rowBytes + 1);

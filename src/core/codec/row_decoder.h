@@ -56,6 +56,10 @@ void UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pre
 // against `previous`, then `second` against the reconstructed `first`.
 void UnfilterRowPair(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous,
                      std::uint8_t* second, std::size_t n, int step);
+// The same for four consecutive rows: rows[0] against `previous`, each next one against the
+// reconstructed row before it.
+void UnfilterRowQuad(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
+                     std::size_t n, int step);
 // The plain byte-by-byte reference of UnfilterRow, which the vector code is checked against.
 void UnfilterRowScalar(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t n,
                        int step);

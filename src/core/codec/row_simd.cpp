@@ -28,9 +28,27 @@ bool UnfilterRowPairOver(std::uint8_t filter, std::uint8_t* first, const std::ui
            UnfilterRowPairSse2(filter, first, previous, second, n, step);
 }
 
-constexpr UnfilterLevel kSse2Level{"sse2", UnfilterRowSse2, UnfilterRowPairSse2};
-constexpr UnfilterLevel kSse41Level{"sse4.1", UnfilterRowOver<UnfilterRowSse41>,
-                                    UnfilterRowPairOver<UnfilterRowPairSse41>};
+// Four rows as two pairs, for the filters and steps without a four-row path.
+template <bool (*Pair)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, int)>
+bool UnfilterRowQuadAsPairs(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
+                            std::size_t n, int step) {
+    // Whether a pair has a vector path depends on the filter and step alone, so the second
+    // pair goes the way the first went.
+    return Pair(filter, rows[0], previous, rows[1], n, step) && Pair(filter, rows[2], rows[1], rows[3], n, step);
+}
+
+template <bool (*Paeth)(std::uint8_t, std::uint8_t* const[4], const std::uint8_t*, std::size_t, int),
+          bool (*Pair)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, int)>
+bool UnfilterRowQuadOver(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
+                         std::size_t n, int step) {
+    return Paeth(filter, rows, previous, n, step) || UnfilterRowQuadAsPairs<Pair>(filter, rows, previous, n, step);
+}
+
+constexpr UnfilterLevel kSse2Level{"sse2", UnfilterRowSse2, UnfilterRowPairSse2,
+                                   UnfilterRowQuadAsPairs<UnfilterRowPairSse2>};
+constexpr UnfilterLevel kSse41Level{
+    "sse4.1", UnfilterRowOver<UnfilterRowSse41>, UnfilterRowPairOver<UnfilterRowPairSse41>,
+    UnfilterRowQuadOver<UnfilterRowQuadSse41, UnfilterRowPairOver<UnfilterRowPairSse41>>};
 
 const UnfilterLevel& Chosen() {
     static const UnfilterLevel& chosen = CpuRuns(SimdLevel::Sse41) ? kSse41Level : kSse2Level;
@@ -55,6 +73,11 @@ bool UnfilterRowPair(std::uint8_t filter, std::uint8_t* first, const std::uint8_
     return Chosen().pair(filter, first, previous, second, n, step);
 }
 
+bool UnfilterRowQuad(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
+                     std::size_t n, int step) {
+    return Chosen().quad(filter, rows, previous, n, step);
+}
+
 RowConverter IdentityGammaConverter(int colorType, int bitDepth) {
     if (bitDepth != 8 || !CpuRuns(SimdLevel::Ssse3)) return nullptr;
     if (colorType == kColorTypeRgba) return RgbaToBgrAlphaSsse3;
@@ -71,6 +94,8 @@ bool UnfilterRow(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::size_t, 
 bool UnfilterRowPair(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, int) {
     return false;
 }
+
+bool UnfilterRowQuad(std::uint8_t, std::uint8_t* const[4], const std::uint8_t*, std::size_t, int) { return false; }
 
 RowConverter IdentityGammaConverter(int, int) { return nullptr; }
 

@@ -20,14 +20,22 @@ bool UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pre
 bool UnfilterRowPair(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous,
                      std::uint8_t* second, std::size_t n, int step);
 
-// One instruction set's unfiltering (UnfilterRow and UnfilterRowPair above use the widest this
-// processor runs); the tests hold each to the scalar reference.
+// Undoes the same filter on four consecutive rows at once (each row's previous row is the one
+// before it, the first's is `previous`) when there is a vector path; false (rows untouched)
+// otherwise.
+bool UnfilterRowQuad(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
+                     std::size_t n, int step);
+
+// One instruction set's unfiltering (the three functions above use the widest this processor
+// runs); the tests hold each to the scalar reference.
 struct UnfilterLevel {
     const char* name;
     bool (*row)(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t n,
                 int step);
     bool (*pair)(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous, std::uint8_t* second,
                  std::size_t n, int step);
+    bool (*quad)(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous, std::size_t n,
+                 int step);
 };
 
 // The levels this processor runs, the baseline first; none without a vector unit.

@@ -28,6 +28,8 @@ bool UnfilterRowSse41(std::uint8_t filter, std::uint8_t* row, const std::uint8_t
                       int step);
 bool UnfilterRowPairSse41(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous,
                           std::uint8_t* second, std::size_t n, int step);
+bool UnfilterRowQuadSse41(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
+                          std::size_t n, int step);
 
 // row_simd_ssse3.cpp: the 8-bit RGBA and RGB converters for an identity gamma table.
 void RgbaToBgrAlphaSsse3(const std::uint8_t* source, std::uint8_t* dib, std::uint8_t* alpha,

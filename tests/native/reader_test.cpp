@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/png_image.h"
@@ -594,6 +595,78 @@ std::vector<std::string> AncillaryNames(const PngImage& image) {
             names.push_back(chunk->Name());
     }
     return names;
+}
+
+// Small IDAT chunks are joined into larger blocks for inflate when CRCs are not checked;
+// checked, they are read one at a time as always. With right CRCs both readings must give
+// the same: error code, chunks, pixels and where the stream is left, also when the data
+// runs into another chunk, the stream is cut inside a chunk or a CRC, empty chunks stand
+// between, IDAT chunks follow the end of the data, or a chunk too large to join comes next.
+TEST(ReaderImageData, JoinedSmallChunksReadAsChunksOneAtATime) {
+    std::mt19937 random(11);
+    std::vector<Bytes> rows(40, Bytes(120 * 4));
+    for (auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<std::uint8_t>(i % 7 == 0 ? random() : i);
+    }
+    const Bytes zlib = Zlib(FilteredRows(rows));
+    const Bytes half(zlib.begin(), zlib.begin() + zlib.size() / 2);
+    Bytes noise(70000);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    const auto start = [] { return PngBytes::Start(120, 40, 8, 6); };
+    const Bytes whole = start().Idat(zlib, 97).Iend().bytes();
+    Bytes corrupt = zlib;
+    corrupt[corrupt.size() / 2] ^= 0xFF;
+    struct Case {
+        const char* name;
+        Bytes png;
+        // After an inflate error the joined reading has read further on, and the stream is
+        // left there: nothing reads on after a failed image.
+        bool samePosition = true;
+    };
+    std::vector<Case> cases = {
+        {"OneByteChunks", start().Idat(zlib, 1).Iend().bytes()},
+        {"InflateError", start().Idat(corrupt, 120).Iend().bytes(), false},
+        {"SmallChunks", whole},
+        {"EmptyChunksBetween", start()
+                                   .Idat(half, 500)
+                                   .Chunk("IDAT", {})
+                                   .Chunk("IDAT", {})
+                                   .Idat(Bytes(zlib.begin() + half.size(), zlib.end()), 300)
+                                   .Iend()
+                                   .bytes()},
+        {"IdatAfterTheData",
+         start().Idat(zlib, 200).Idat(Bytes(300, 0xAB), 100).Chunk("tEXt", {'k', 0}).Iend().bytes()},
+        {"RunsIntoText", start().Idat(half, 150).Chunk("tEXt", {'k', 0}).Iend().bytes()},
+        {"TooLargeToJoin", start().Idat(half, 100).Chunk("IDAT", noise).Iend().bytes()},
+        {"StreamEndsAfterTheData", start().Idat(zlib, 250).bytes()},
+        {"BytesAfterTheEnd", start().Idat(zlib, 250).Iend().Raw(Bytes(40, 0x55)).bytes()},
+    };
+    for (std::size_t cut : {whole.size() / 2, whole.size() / 2 + 3, whole.size() - 14, whole.size() - 10}) {
+        cases.push_back({"Cut", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))});
+    }
+    for (const Case& c : cases) {
+        const auto read = [&](bool verify) {
+            MemoryStream stream(c.png);
+            PngImage image;
+            image.VerifyCrc = verify;
+            const bool loaded = image.LoadStream(stream);
+            const HeaderChunk* header = image.ImageHeader();
+            return std::make_tuple(loaded, image.LastError, Names(image), stream.Position(),
+                                   header && header->PixelBits() ? tevtest::DibToRgba(*header) : Bytes{});
+        };
+        const auto joined = read(false), oneByOne = read(true);
+        EXPECT_EQ(std::get<0>(joined), std::get<0>(oneByOne)) << c.name;
+        EXPECT_EQ(std::get<1>(joined), std::get<1>(oneByOne)) << c.name;
+        EXPECT_EQ(std::get<2>(joined), std::get<2>(oneByOne)) << c.name;
+        if (c.samePosition)
+            EXPECT_EQ(std::get<3>(joined), std::get<3>(oneByOne)) << c.name << ": where the stream is left";
+        EXPECT_TRUE(std::get<4>(joined) == std::get<4>(oneByOne)) << c.name << ": pixels";
+    }
+    // And the joined reading is the image itself.
+    PngImage image;
+    ASSERT_TRUE(LoadPng(image, whole));
+    ExpectRgbaPixels(image, rows);
 }
 
 TEST(ReaderLimits, AncillaryChunksPastTheLimitsArePassedOverAndTheImageLoads) {

@@ -53,31 +53,62 @@ public:
         position_ = std::max<std::int64_t>(stream.Position(), 0);
         size_ = stream.Size();
     }
+    // Bytes given back and never read again are the stream's again: it stands where the
+    // reading stopped.
+    ~ChunkReader() {
+        if (backAt_ < backEnd_)
+            stream_.Seek(-static_cast<std::int64_t>(backEnd_ - backAt_), SeekOrigin::Current);
+    }
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
 
     PngImage& Image() const { return image_; }
     std::int64_t Position() const { return position_; }
     std::int64_t Remaining() const { return std::max<std::int64_t>(size_ - position_, 0); }
 
     std::size_t Read(void* buffer, std::size_t count) {
-        std::size_t got = stream_.Read(buffer, count);
+        const std::size_t given = std::min(count, backEnd_ - backAt_);
+        std::memcpy(buffer, back_.data() + backAt_, given);
+        backAt_ += given;
+        const std::size_t got =
+            given + stream_.Read(static_cast<std::uint8_t*>(buffer) + given, count - given);
         position_ += static_cast<std::int64_t>(got);
         return got;
     }
     bool ReadExact(void* buffer, std::size_t count) { return Read(buffer, count) == count; }
     // The stream's own bytes instead of a copy, when it holds them in memory; else null.
     const std::uint8_t* Borrow(std::size_t count, std::size_t& got) {
+        got = 0;
+        if (backAt_ < backEnd_) return nullptr;  // bytes given back come first
         const std::uint8_t* at = stream_.Borrow(count, got);
         if (at != nullptr) position_ += static_cast<std::int64_t>(got);
         return at;
+    }
+    // Takes back the last `count` bytes read (at most a chunk's CRC and the next chunk's head),
+    // which the next reads give again. Only once before they are read.
+    void GiveBack(const std::uint8_t* bytes, std::size_t count) {
+        count = std::min(count, back_.size());
+        std::memcpy(back_.data(), bytes, count);
+        backAt_ = 0;
+        backEnd_ = count;
+        position_ -= static_cast<std::int64_t>(count);
     }
 
     // Moves on by count bytes; false (standing at the end) when the stream is shorter.
     // Never seeks beyond the end: a memory stream would grow to meet it.
     bool Skip(std::int64_t count) {
         if (count > Remaining()) {
-            if (stream_.Seek(size_, SeekOrigin::Begin) >= 0) position_ = size_;
+            if (stream_.Seek(size_, SeekOrigin::Begin) >= 0) {
+                position_ = size_;
+                backAt_ = backEnd_;
+            }
             return false;
         }
+        if (count <= 0) return true;
+        const auto given = static_cast<std::int64_t>(std::min<std::size_t>(backEnd_ - backAt_, count));
+        backAt_ += static_cast<std::size_t>(given);
+        position_ += given;
+        count -= given;
         if (count > 0 && stream_.Seek(count, SeekOrigin::Current) < 0) return false;
         position_ += count;
         return true;
@@ -127,8 +158,10 @@ public:
 private:
     PngImage& image_;
     Stream& stream_;
-    std::int64_t position_ = 0;
+    std::int64_t position_ = 0;  // where the reading stands: the stream's, less what was given back
     std::int64_t size_ = 0;
+    std::array<std::uint8_t, 12> back_{};
+    std::size_t backAt_ = 0, backEnd_ = 0;  // bytes given back and not read again
     PngImage* lender_;
     HeaderChunk* unwrittenPixels_ = nullptr;
     bool borrowed_ = false;         // unwrittenPixels_ holds the lender's memory
@@ -340,16 +373,20 @@ private:
     // Gives inflate the next block of compressed bytes: from the current IDAT chunk, or from
     // the IDAT chunks that follow it. False when there is none (the data ran out or failed).
     bool Refill() {
+        bool nextChunk = false;
         while (in_.Position() >= chunkEnd_) {
             if (!NextChunk()) {
                 stopped_ = failed_ = true;
                 return false;
             }
+            nextChunk = true;
         }
         const std::size_t wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(kInputBufferSize), chunkEnd_ - in_.Position()));
         std::size_t got = 0;
-        const std::uint8_t* block = in_.Borrow(wanted, got);
+        const std::uint8_t* block = nullptr;
+        if (nextChunk && !verify_ && wanted < kInputBufferSize) block = ReadJoinedChunks(wanted, got);
+        if (block == nullptr) block = in_.Borrow(wanted, got);
         if (block == nullptr) {
             // Streams that cannot lend their bytes are read through a buffer of our own.
             if (!input_) input_.reset(new std::uint8_t[kInputBufferSize]);
@@ -364,6 +401,33 @@ private:
         z_.next_in = const_cast<std::uint8_t*>(block);  // zlib's interfaces predate const
         z_.avail_in = static_cast<uInt>(got);
         return true;
+    }
+
+    // Encoders write small IDAT chunks (8 KB is common), and inflate given one at a time
+    // returns at each chunk's end and copies all its output into its window: from the second
+    // IDAT chunk on, the data of a chunk (`wanted` bytes, all of it) and of the IDAT chunks
+    // that follow is read into one block, up to the input block's size. The next chunk's CRC
+    // and head are read ahead; when that chunk is not one to join they are given back, so
+    // NextChunk meets them where it would have and does with them what it did. Only where
+    // CRCs are not checked: a joined chunk's CRC would be checked ahead of its turn. Null
+    // (nothing read) when the block cannot be had.
+    const std::uint8_t* ReadJoinedChunks(std::size_t wanted, std::size_t& got) {
+        if (!joined_) joined_.reset(new (std::nothrow) std::uint8_t[kInputBufferSize]);
+        if (!joined_) return nullptr;
+        got = in_.Read(joined_.get(), wanted);
+        while (got < kInputBufferSize && in_.Position() == chunkEnd_) {
+            std::uint8_t crcAndHead[12];
+            const std::size_t read = in_.Read(crcAndHead, sizeof crcAndHead);
+            if (read < sizeof crcAndHead || std::memcmp(crcAndHead + 8, "IDAT", 4) != 0 ||
+                ReadBigEndian32(crcAndHead + 4) > kInputBufferSize - got) {
+                in_.GiveBack(crcAndHead, read);
+                break;
+            }
+            const std::uint32_t length = ReadBigEndian32(crcAndHead + 4);
+            chunkEnd_ = in_.Position() + length;
+            got += in_.Read(joined_.get() + got, length);
+        }
+        return joined_.get();
     }
 
     // The current IDAT chunk is used up: check its CRC and step into the next chunk, which
@@ -413,6 +477,7 @@ private:
     bool failed_ = false;   // ... because of an error, recorded in LastError
     bool corrupt_ = false;  // ... and the bytes before it cannot be trusted
     std::unique_ptr<std::uint8_t[]> input_;
+    std::unique_ptr<std::uint8_t[]> joined_;  // the data of several IDAT chunks in one block
 };
 
 Next ReadImageDataChunk(ChunkReader& in, PngChunk&, const ChunkHead& head) {

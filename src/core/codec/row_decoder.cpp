@@ -342,10 +342,13 @@ public:
             const std::size_t rowBytes = RowBytesFor(passWidth, header_.ColorType, header_.BitDepth);
             if (rowBytes == 0 || height_ <= pass.rowStart) continue;
             std::memset(previous_.data(), 0, rowBytes + 1);
+            // A pass's rows are narrower than the image's: as many of them as fill the block,
+            // so that inflate is still called for large blocks.
+            const std::size_t passRowsPerBlock = rowsPerBlock_ * (maxRowBytes_ + 1) / (rowBytes + 1);
             const std::uint32_t passRows =
                 (height_ - pass.rowStart + pass.rowIncrement - 1) / pass.rowIncrement;
             for (std::uint32_t passRow = 0; passRow < passRows;) {
-                const std::size_t wanted = std::min<std::size_t>(rowsPerBlock_, passRows - passRow);
+                const std::size_t wanted = std::min<std::size_t>(passRowsPerBlock, passRows - passRow);
                 const std::size_t ready = ReadRows(rowBytes, wanted);
                 ForEachUnfilteredRow(rowBytes, ready, [&](std::size_t i, const std::uint8_t* data) {
                     const std::uint32_t y =

@@ -34,14 +34,16 @@ bool UnfilterRowQuadAsPairs(std::uint8_t filter, std::uint8_t* const rows[4], co
                             std::size_t n, int step) {
     // Whether a pair has a vector path depends on the filter and step alone, so the second
     // pair goes the way the first went.
-    return Pair(filter, rows[0], previous, rows[1], n, step) && Pair(filter, rows[2], rows[1], rows[3], n, step);
+    return Pair(filter, rows[0], previous, rows[1], n, step) &&
+           Pair(filter, rows[2], rows[1], rows[3], n, step);
 }
 
 template <bool (*Paeth)(std::uint8_t, std::uint8_t* const[4], const std::uint8_t*, std::size_t, int),
           bool (*Pair)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, int)>
 bool UnfilterRowQuadOver(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
                          std::size_t n, int step) {
-    return Paeth(filter, rows, previous, n, step) || UnfilterRowQuadAsPairs<Pair>(filter, rows, previous, n, step);
+    return Paeth(filter, rows, previous, n, step) ||
+           UnfilterRowQuadAsPairs<Pair>(filter, rows, previous, n, step);
 }
 
 constexpr UnfilterLevel kSse2Level{"sse2", UnfilterRowSse2, UnfilterRowPairSse2,
@@ -95,7 +97,9 @@ bool UnfilterRowPair(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::uint
     return false;
 }
 
-bool UnfilterRowQuad(std::uint8_t, std::uint8_t* const[4], const std::uint8_t*, std::size_t, int) { return false; }
+bool UnfilterRowQuad(std::uint8_t, std::uint8_t* const[4], const std::uint8_t*, std::size_t, int) {
+    return false;
+}
 
 RowConverter IdentityGammaConverter(int, int) { return nullptr; }
 

@@ -34,8 +34,8 @@ struct UnfilterLevel {
                 int step);
     bool (*pair)(std::uint8_t filter, std::uint8_t* first, const std::uint8_t* previous, std::uint8_t* second,
                  std::size_t n, int step);
-    bool (*quad)(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous, std::size_t n,
-                 int step);
+    bool (*quad)(std::uint8_t filter, std::uint8_t* const rows[4], const std::uint8_t* previous,
+                 std::size_t n, int step);
 };
 
 // The levels this processor runs, the baseline first; none without a vector unit.

@@ -128,10 +128,10 @@ public:
     }
 
 private:
-    __m128i a_ = _mm_setzero_si128();            // both rows' pixels to the left
-    __m128i upperCLast_ = _mm_setzero_si128();   // the previous rows' pixels before the groups,
-    __m128i lowerCLast_ = _mm_setzero_si128();   // at byte 0
-    __m128i above_ = _mm_setzero_si128();        // the upper row's last group: the lower row's b
+    __m128i a_ = _mm_setzero_si128();           // both rows' pixels to the left
+    __m128i upperCLast_ = _mm_setzero_si128();  // the previous rows' pixels before the groups,
+    __m128i lowerCLast_ = _mm_setzero_si128();  // at byte 0
+    __m128i above_ = _mm_setzero_si128();       // the upper row's last group: the lower row's b
 };
 
 template <int Bpp>
@@ -162,7 +162,9 @@ std::size_t FourRows(std::uint8_t* const rows[4], const std::uint8_t* previous, 
     const __m128i zero = _mm_setzero_si128();
     PaethPairKernel upperPair, lowerPair;
     __m128i row1 = zero;  // row 1's last result: row 2's row above
-    const auto load = [&](int row, std::size_t group) { return Spread<Bpp>(Load(rows[row] + group * bytes)); };
+    const auto load = [&](int row, std::size_t group) {
+        return Spread<Bpp>(Load(rows[row] + group * bytes));
+    };
     const auto store = [&](int row, std::size_t group, __m128i v) {
         StoreGroup<bytes>(rows[row] + group * bytes, Pack<Bpp>(v));
     };

@@ -38,16 +38,6 @@ protected:
         dll.spriteanim();
     }
 
-    void MakeSprite(const std::string& list, std::int32_t count) {
-        dll.SetFile(list.c_str());
-        dll.SetData(count);
-        boxes.Clear();
-        dll.makesprite();
-    }
-    void SetCurFrame(std::int32_t frame) {
-        dll.SetData(frame);
-        dll.setcurframe();
-    }
     // The page after Draw at (kLeft, kTop).
     std::unique_ptr<DibSurface> Painted(int width, int height) {
         auto surface = std::make_unique<DibSurface>(width + kLeft + 2, height + kTop + 2);

@@ -240,6 +240,17 @@ protected:
         Push({width, height});
         dll.resizepng();
     }
+    // makesprite of a "#"-ended list of `count` frames; forgets the boxes caught before it.
+    void MakeSprite(const std::string& list, std::int32_t count) {
+        dll.SetFile(list.c_str());
+        dll.SetData(count);
+        boxes.Clear();
+        dll.makesprite();
+    }
+    void SetCurFrame(std::int32_t frame) {
+        dll.SetData(frame);
+        dll.setcurframe();
+    }
 
     // The current image as savescaled writes it, decoded again. Forgets the
     // message boxes caught so far (savescaled shows one).

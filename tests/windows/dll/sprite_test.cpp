@@ -51,16 +51,6 @@ protected:
         for (int i = 0; i < count; ++i) list += frames[i] + "#";
         return list;
     }
-    void MakeSprite(const std::string& list, std::int32_t count) {
-        dll.SetFile(list.c_str());
-        dll.SetData(count);
-        boxes.Clear();
-        dll.makesprite();
-    }
-    void SetCurFrame(std::int32_t frame) {
-        dll.SetData(frame);
-        dll.setcurframe();
-    }
     // The colour Draw paints at (2, 2).
     std::uint32_t Painted() { return DrawOnto(10, 10, 2, 2, kPage)->Pixel(2, 2) & 0xFFFFFF; }
     static std::uint32_t Frame(int i) { return Xrgb(kFrameColours[i]); }

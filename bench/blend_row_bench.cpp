@@ -154,10 +154,13 @@ enum class Rows { BgrAlpha, GreyAlpha, Palette8 };
 void Blend(benchmark::State& state, const BlendRowKernels* kernels, Rows rows, AlphaKind kind) {
     Scene& scene = SceneOf(kind);
     for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) {
+        for (int step = 0; step < kHeight; ++step) {
+            // The palette rows go from the bottom up, in the order the DIB holds them, as the
+            // drawing walks them (alpha_drawing.cpp); the others from the top down.
+            const int y = rows == Rows::Palette8 ? kHeight - 1 - step : step;
             std::uint8_t* surfaceRow = scene.surface.data() + std::size_t{kWidth} * 4 * y;
             const std::uint8_t* alphaRow = scene.alpha.data() + std::size_t{kWidth} * y;
-            // The image rows are walked bottom-up, as the DIB holds them.
+            // Image row y is DIB row kHeight - 1 - y.
             const int dibRow = kHeight - 1 - y;
             switch (rows) {
                 case Rows::BgrAlpha:
@@ -190,7 +193,7 @@ std::vector<const BlendRowKernels*> Kernels() {
 // Each benchmark runs several times and keeps its fastest run as well: on a shared machine the
 // fastest run is the one least disturbed by others.
 void Configure(benchmark::internal::Benchmark* benchmark) {
-    tevbench::KeepFastest(benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5));
+    tevbench::KeepFastest(benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(10));
 }
 
 void RegisterAll() {
@@ -230,8 +233,15 @@ void PrintRatios(const tevbench::FastestTimes& times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The repetitions of all benchmarks run interleaved in random order, so that a slow spell of
+    // a shared machine falls on the blends and on pixman alike and each keeps a quiet fastest
+    // run; a flag on the command line still decides, coming later.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RegisterAll();
     tevbench::FastestTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -190,10 +190,11 @@ std::vector<const BlendRowKernels*> Kernels() {
     return kernels;
 }
 
-// Each benchmark runs several times and keeps its fastest run as well: on a shared machine the
-// fastest run is the one least disturbed by others.
+// Each benchmark runs twenty short times and keeps its fastest run as well: on a shared machine
+// the fastest run is the one least disturbed by others, and with the repetitions interleaved
+// (main) each benchmark has its runs spread over the whole program's time.
 void Configure(benchmark::internal::Benchmark* benchmark) {
-    tevbench::KeepFastest(benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(10));
+    tevbench::KeepFastest(benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.05)->Repetitions(20));
 }
 
 void RegisterAll() {

@@ -237,10 +237,10 @@ int main(int argc, char** argv) {
     // The repetitions of all benchmarks run interleaved in random order, so that a slow spell of
     // a shared machine falls on the blends and on pixman alike and each keeps a quiet fastest
     // run; a flag on the command line still decides, coming later.
-    std::vector<char*> args(argv, argv + argc);
+    std::vector<char*> args(argv, argv + argc + 1);  // with the null that ends argv
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
+    int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RegisterAll();

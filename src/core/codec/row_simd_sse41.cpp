@@ -44,6 +44,24 @@ inline __m128i PaethStep(__m128i a, __m128i x, const PreviousRow& p) {
     return _mm_add_epi8(x, predictor);
 }
 
+// A group of 3-byte pixels spread to four bytes a pixel (the fourth zero), and packed back.
+template <int Bpp>
+[[gnu::always_inline]] inline __m128i Spread(__m128i v) {
+    if constexpr (Bpp == 3) {
+        return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    } else {
+        return v;
+    }
+}
+template <int Bpp>
+[[gnu::always_inline]] inline __m128i Pack(__m128i v) {
+    if constexpr (Bpp == 3) {
+        return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    } else {
+        return v;
+    }
+}
+
 // Four pixels of four bytes a group; Bpp 3 spreads each to four bytes on the way in (the
 // spare byte is zero in x, b and c, so it stays zero) and packs it back on the way out.
 template <int Bpp>
@@ -53,11 +71,8 @@ public:
     // group to the next.
     [[gnu::always_inline]] __m128i Group(__m128i xBytes, __m128i bBytes) {
         static_assert(Bpp == 3 || Bpp == 4);
-        if constexpr (Bpp == 3) {
-            const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-            xBytes = _mm_shuffle_epi8(xBytes, spread);
-            bBytes = _mm_shuffle_epi8(bBytes, spread);
-        }
+        xBytes = Spread<Bpp>(xBytes);
+        bBytes = Spread<Bpp>(bBytes);
         const __m128i zero = _mm_setzero_si128();
         const __m128i cBytes = _mm_or_si128(_mm_slli_si128(bBytes, 4), cLast_);
         cLast_ = _mm_srli_si128(bBytes, 12);
@@ -72,13 +87,7 @@ public:
         const __m128i r2 = PaethStep(_mm_unpackhi_epi64(r1, r1), xHigh, high);
         const __m128i r3 = PaethStep(_mm_unpacklo_epi64(r2, r2), xHigh, high);
         a_ = _mm_unpackhi_epi64(r3, r3);
-        const __m128i out = _mm_packus_epi16(_mm_blend_epi16(r0, r1, 0xF0), _mm_blend_epi16(r2, r3, 0xF0));
-        if constexpr (Bpp == 3) {
-            const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-            return _mm_shuffle_epi8(out, pack);
-        } else {
-            return out;
-        }
+        return Pack<Bpp>(_mm_packus_epi16(_mm_blend_epi16(r0, r1, 0xF0), _mm_blend_epi16(r2, r3, 0xF0)));
     }
 
 private:
@@ -133,23 +142,6 @@ private:
     __m128i lowerCLast_ = _mm_setzero_si128();  // at byte 0
     __m128i above_ = _mm_setzero_si128();       // the upper row's last group: the lower row's b
 };
-
-template <int Bpp>
-__m128i Spread(__m128i v) {
-    if constexpr (Bpp == 3) {
-        return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
-    } else {
-        return v;
-    }
-}
-template <int Bpp>
-__m128i Pack(__m128i v) {
-    if constexpr (Bpp == 3) {
-        return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    } else {
-        return v;
-    }
-}
 
 // Rows 0..3 in a wavefront, row r on group s - r at step s: the upper pair takes rows 0 and 1,
 // the lower pair rows 2 and 3, with row 1's results of the step before as row 2's row above.
